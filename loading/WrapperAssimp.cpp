@@ -1,0 +1,32 @@
+#include "loading/WrapperAssimp.h"
+
+#include <assimp/postprocess.h>
+#include <cstdio>
+
+namespace {
+// Triangulated faces sorted by primitive type, degenerate ones removed; vertices
+// are deliberately not joined.
+constexpr unsigned int kPostProcessSteps =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
+} // namespace
+
+WrapperAssimp* WrapperAssimp::sInstance = nullptr;
+Assimp::Importer WrapperAssimp::importer;
+
+WrapperAssimp* WrapperAssimp::getInstance() {
+    if (sInstance == nullptr) {
+        sInstance = new WrapperAssimp();
+    }
+    return sInstance;
+}
+
+void WrapperAssimp::rechargeScene(std::string path) {
+    // ReadFile first frees the previous scene, so mScene must follow it at once.
+    mScene = importer.ReadFile(path.c_str(), kPostProcessSteps);
+    if (mScene != nullptr) {
+        std::printf("Scene uploaded successfully\n");
+    } else {
+        std::printf("erreur : %s\n", importer.GetErrorString());
+    }
+    std::fflush(stdout);
+}
