@@ -13,4 +13,6 @@ WrapperSDL::WrapperSDL(unsigned int width, unsigned int height, const char* titl
     EventController::Init(mWindowManager.getP_Window(), &mModele);
 }
 
-Uint32 WrapperSDL::getTicks() { return SDL_GetTicks(); }
+Uint32 WrapperSDL::getTicks() {
+    return SDL_GetTicks();
+}

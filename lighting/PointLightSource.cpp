@@ -6,8 +6,8 @@ LightSourceData::PointLightSource::PointLightSource(int lightId, float x, float 
                                                     float diffuseRed, float diffuseGreen,
                                                     float diffuseBlue, float specularRed,
                                                     float specularGreen, float specularBlue)
-    : lightId(lightId), lightPosition{x, y, z, 1.0f},
-      diffuseIntensity{diffuseRed, diffuseGreen, diffuseBlue, 1.0f},
+    : lightId(lightId), lightPosition{x, y, z, 1.0f}, diffuseIntensity{diffuseRed, diffuseGreen,
+                                                                       diffuseBlue, 1.0f},
       specularIntensity{specularRed, specularGreen, specularBlue, 1.0f} {}
 
 void LightSourceData::PointLightSource::ApplyPosition() const {
@@ -15,8 +15,7 @@ void LightSourceData::PointLightSource::ApplyPosition() const {
 }
 
 void LightSourceData::PointLightSource::ApplyIntensity() const {
-    RenderingGlobalRoutines::ApplyPointLightIntensity(lightId, diffuseIntensity,
-                                                      specularIntensity);
+    RenderingGlobalRoutines::ApplyPointLightIntensity(lightId, diffuseIntensity, specularIntensity);
 }
 
 void LightSourceData::PointLightSource::Disable() const {

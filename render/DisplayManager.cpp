@@ -9,7 +9,9 @@ constexpr int kCameraFrame = 1;
 constexpr int kWorldFrame = 0;
 } // namespace
 
-DisplayManager::DisplayManager() : mWindowChanged(true) { RenderingGlobalRoutines::Init(); }
+DisplayManager::DisplayManager() : mWindowChanged(true) {
+    RenderingGlobalRoutines::Init();
+}
 
 void DisplayManager::Affichage(const Modele& modele) {
     if (mWindowChanged) {

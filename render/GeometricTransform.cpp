@@ -28,10 +28,14 @@ void GeometricTransform::LookAt(const double* eye, const double* target, const d
     gluLookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], up[0], up[1], up[2]);
 }
 
-void GeometricTransform::Translate(double x, double y, double z) { glTranslated(x, y, z); }
+void GeometricTransform::Translate(double x, double y, double z) {
+    glTranslated(x, y, z);
+}
 
 void GeometricTransform::Rotate(double angleDegrees, double x, double y, double z) {
     glRotated(angleDegrees, x, y, z);
 }
 
-void GeometricTransform::Scale(double x, double y, double z) { glScaled(x, y, z); }
+void GeometricTransform::Scale(double x, double y, double z) {
+    glScaled(x, y, z);
+}

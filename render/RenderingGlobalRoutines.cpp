@@ -32,7 +32,9 @@ void RenderingGlobalRoutines::Init() {
     glEnable(GL_DEPTH_TEST);
 }
 
-void RenderingGlobalRoutines::InitView() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void RenderingGlobalRoutines::InitView() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
 void RenderingGlobalRoutines::ApplyPointLightPosition(int light, const float* position) {
     glLightfv(static_cast<GLenum>(light), GL_POSITION, position);
@@ -84,7 +86,9 @@ void RenderingGlobalRoutines::drawSolarSystem(double angleDegrees) {
     glutWireSphere(2.0 * kPlanetRadius, kSphereSlices, kSphereStacks);
 }
 
-void RenderingGlobalRoutines::drawTeaPot(double size) { glutWireTeapot(size); }
+void RenderingGlobalRoutines::drawTeaPot(double size) {
+    glutWireTeapot(size);
+}
 
 void RenderingGlobalRoutines::drawScene() {
     const aiScene* scene = WrapperAssimp::getInstance()->getScene();

@@ -8,9 +8,10 @@ Camera::Camera(double angleOuvertureY, double aspect, double zNear, double zFar,
                double positionY, double positionZ, double pointDeViseeX, double pointDeViseeY,
                double pointDeViseeZ, double vecteurVerticalX, double vecteurVerticalY,
                double vecteurVerticalZ)
-    : mAngleOuvertureY(angleOuvertureY), mAspect(aspect), mZNear(zNear), mZFar(zFar),
-      mPosition{positionX, positionY, positionZ},
-      mPointDeVisee{pointDeViseeX, pointDeViseeY, pointDeViseeZ},
+    : mAngleOuvertureY(angleOuvertureY), mAspect(aspect), mZNear(zNear),
+      mZFar(zFar), mPosition{positionX, positionY, positionZ}, mPointDeVisee{pointDeViseeX,
+                                                                             pointDeViseeY,
+                                                                             pointDeViseeZ},
       mVecteurVertical{vecteurVerticalX, vecteurVerticalY, vecteurVerticalZ} {}
 
 void Camera::SetProjection(double angleOuvertureY, double aspect, double zNear, double zFar) {
@@ -20,7 +21,9 @@ void Camera::SetProjection(double angleOuvertureY, double aspect, double zNear, 
     mZFar = zFar;
 }
 
-void Camera::UpdateAspect(double aspect) { SetProjection(mAngleOuvertureY, aspect, mZNear, mZFar); }
+void Camera::UpdateAspect(double aspect) {
+    SetProjection(mAngleOuvertureY, aspect, mZNear, mZFar);
+}
 
 void Camera::LookAt(const double* position, const double* pointDeVisee,
                     const double* vecteurVertical) {
@@ -37,6 +40,10 @@ void Camera::ApplyCameraCoordinates() const {
     GeometricTransform::LookAt(mPosition, mPointDeVisee, mVecteurVertical);
 }
 
-void Camera::ClearModelView() { GeometricTransform::ClearModelView(); }
+void Camera::ClearModelView() {
+    GeometricTransform::ClearModelView();
+}
 
-void Camera::ClearProjection() { GeometricTransform::ClearProjection(); }
+void Camera::ClearProjection() {
+    GeometricTransform::ClearProjection();
+}

@@ -37,8 +37,8 @@ Modele::Modele(std::uint32_t largeurFenetre, std::uint32_t hauteurFenetre)
       mDefaultMaterial(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 110.0f) {
     FramesData::Init();
     WrapperAssimp::getInstance()->rechargeScene(kModelPath);
-    if (!mLightSources.AddSource(LightSourceData::kCameraRepere, GL_LIGHT0, 0.0f, 0.0f, 10.0f,
-                                 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f)) {
+    if (!mLightSources.AddSource(LightSourceData::kCameraRepere, GL_LIGHT0, 0.0f, 0.0f, 10.0f, 0.6f,
+                                 0.6f, 0.6f, 0.6f, 0.6f, 0.6f)) {
         std::fputs("impossible b3da mni", stderr);
     }
 }

@@ -1,0 +1,65 @@
+#include "ModelWriter.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/scene.h>
+
+#include <memory>
+
+namespace {
+
+aiMesh* makeMesh(const ModelWriter::Mesh& source, unsigned int materialIndex) {
+    auto* mesh = new aiMesh();
+    mesh->mName = aiString(source.name);
+    mesh->mMaterialIndex = materialIndex;
+    mesh->mPrimitiveTypes =
+        source.triangles.empty() ? aiPrimitiveType_POINT : aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = static_cast<unsigned int>(source.vertices.size());
+    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+    for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
+        const auto& vertex = source.vertices[v];
+        mesh->mVertices[v] = aiVector3D(vertex.x, vertex.y, vertex.z);
+    }
+    mesh->mNumFaces = static_cast<unsigned int>(source.triangles.size());
+    mesh->mFaces = mesh->mNumFaces > 0 ? new aiFace[mesh->mNumFaces] : nullptr;
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        aiFace& face = mesh->mFaces[f];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned int[3];
+        for (unsigned int i = 0; i < 3; ++i) {
+            face.mIndices[i] = source.triangles[f][i];
+        }
+    }
+    return mesh;
+}
+
+// One node holding every mesh and one plain material: the least an exporter needs.
+std::unique_ptr<aiScene> makeScene(const std::vector<ModelWriter::Mesh>& meshes) {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("root");
+    scene->mNumMaterials = 1;
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
+    scene->mNumMeshes = static_cast<unsigned int>(meshes.size());
+    scene->mMeshes = new aiMesh*[scene->mNumMeshes];
+    scene->mRootNode->mNumMeshes = scene->mNumMeshes;
+    scene->mRootNode->mMeshes = new unsigned int[scene->mNumMeshes];
+    for (unsigned int m = 0; m < scene->mNumMeshes; ++m) {
+        scene->mMeshes[m] = makeMesh(meshes[m], 0);
+        scene->mRootNode->mMeshes[m] = m;
+    }
+    return scene;
+}
+
+} // namespace
+
+bool ModelWriter::write(const std::vector<Mesh>& meshes, const std::string& path,
+                        const std::string& formatId, std::string* error) {
+    const std::unique_ptr<aiScene> scene = makeScene(meshes);
+    Assimp::Exporter exporter;
+    if (exporter.Export(scene.get(), formatId, path) == aiReturn_SUCCESS) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = exporter.GetErrorString();
+    }
+    return false;
+}
