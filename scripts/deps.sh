@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the viewer needs are installed.
+#   scripts/deps.sh build   what building and running the viewer needs
+#   scripts/deps.sh test    that, and what the tests, fuzzing and benchmarks need
+# As root it installs what is missing with apt-get; otherwise it prints the
+# exact command to run and fails.
+set -euo pipefail
+
+build_packages=(
+  cmake make g++ pkg-config
+  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libassimp-dev
+)
+test_packages=(
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev
+  python3 python3-xlib clang libclang-rt-14-dev valgrind
+)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
