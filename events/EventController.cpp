@@ -13,6 +13,7 @@ constexpr double kStep = 100.0;      // x, y, z and up/down keys
 constexpr double kAimStep = 5.0;     // left/right keys
 constexpr double kZoomFactor = 1.1;  // e and r keys
 constexpr double kDragTurn = 5400.0; // pixels of drag for a turn of pi
+constexpr char kUnhandled[] = "Événement non géré\n"; // 23 bytes in UTF-8
 
 void resizeFromWindow(SDL_Window* window, Modele* modele) {
     int width = 0;
@@ -154,7 +155,6 @@ bool WrapperSDL::EventController::Handle_SDL_Event(const SDL_Event* event, SDL_W
         HandleButtonUp(event->button);
         return false;
     default:
-        static const char kUnhandled[] = "Événement non géré\n";
         std::fwrite(kUnhandled, 1, sizeof kUnhandled - 1, stderr);
         return false;
     }
