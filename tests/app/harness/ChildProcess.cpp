@@ -1,0 +1,151 @@
+#include "ChildProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&mActions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&mActions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    void openOutput(int fd, const std::string& path) {
+        posix_spawn_file_actions_addopen(&mActions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    void openInput(int fd, const std::string& path) {
+        posix_spawn_file_actions_addopen(&mActions, fd, path.c_str(), O_RDONLY, 0);
+    }
+    void changeDirectory(const std::string& path) {
+        posix_spawn_file_actions_addchdir_np(&mActions, path.c_str());
+    }
+    const posix_spawn_file_actions_t* get() const { return &mActions; }
+
+private:
+    posix_spawn_file_actions_t mActions;
+};
+
+} // namespace
+
+ChildProcess::ChildProcess(const Launch& launch) {
+    SpawnActions actions;
+    actions.openInput(STDIN_FILENO, "/dev/null");
+    actions.openOutput(STDOUT_FILENO, launch.stdoutPath);
+    actions.openOutput(STDERR_FILENO, launch.stderrPath);
+    if (!launch.workingDirectory.empty()) {
+        actions.changeDirectory(launch.workingDirectory);
+    }
+    std::vector<std::string> arguments = launch.arguments;
+    std::vector<std::string> environment = launch.environment;
+    std::vector<char*> argv = pointersTo(arguments);
+    std::vector<char*> envp = pointersTo(environment);
+    const int error = posix_spawnp(&mPid, launch.program.c_str(), actions.get(), nullptr,
+                                   argv.data(), envp.data());
+    if (error != 0) {
+        mPid = -1;
+        throw std::runtime_error("cannot start " + launch.program + ": " + std::strerror(error));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    stop(SIGKILL, std::chrono::milliseconds(5000));
+}
+
+void ChildProcess::signal(int signalNumber) {
+    if (!hasExited()) {
+        ::kill(mPid, signalNumber);
+    }
+}
+
+bool ChildProcess::reapIfEnded() {
+    if (mStatus.has_value() || mPid <= 0) {
+        return true;
+    }
+    int status = 0;
+    const pid_t result = ::waitpid(mPid, &status, WNOHANG);
+    if (result == mPid) {
+        mStatus = status;
+        return true;
+    }
+    return result < 0 && errno == ECHILD;
+}
+
+bool ChildProcess::hasExited() {
+    return reapIfEnded();
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reapIfEnded()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return mStatus;
+}
+
+void ChildProcess::stop(int signalNumber, std::chrono::milliseconds grace) {
+    if (hasExited()) {
+        return;
+    }
+    ::kill(mPid, signalNumber);
+    if (!waitForExit(grace).has_value()) {
+        ::kill(mPid, SIGKILL);
+        waitForExit(grace);
+    }
+}
+
+std::vector<std::string> ChildProcess::currentEnvironment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    return environment;
+}
+
+std::vector<std::string> ChildProcess::without(std::vector<std::string> environment,
+                                               const std::vector<std::string>& names) {
+    const auto named = [&names](const std::string& entry) {
+        return std::any_of(names.begin(), names.end(), [&entry](const std::string& name) {
+            return entry.compare(0, name.size() + 1, name + "=") == 0;
+        });
+    };
+    environment.erase(std::remove_if(environment.begin(), environment.end(), named),
+                      environment.end());
+    return environment;
+}
+
+std::string ChildProcess::describe(int waitStatus) {
+    if (WIFEXITED(waitStatus)) {
+        return "exit status " + std::to_string(WEXITSTATUS(waitStatus));
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        return "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+    }
+    return "wait status " + std::to_string(waitStatus);
+}

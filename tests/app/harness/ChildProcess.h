@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A program started with posix_spawn in a folder of our choosing, with its
+// standard output and error sent to files. The destructor kills and reaps a
+// child that is still running, so no test leaves one behind.
+class ChildProcess {
+public:
+    struct Launch {
+        std::string program;                  // looked up in PATH when it has no slash
+        std::vector<std::string> arguments;   // argv, argv[0] included
+        std::vector<std::string> environment; // NAME=value entries
+        std::string workingDirectory;         // empty: the test's own
+        std::string stdoutPath = "/dev/null";
+        std::string stderrPath = "/dev/null";
+    };
+
+    // Throws std::runtime_error when the program cannot be started.
+    explicit ChildProcess(const Launch& launch);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return mPid; }
+    void signal(int signalNumber);
+    bool hasExited();
+    // The wait status once the child has ended, or nothing if it is still running
+    // when the timeout expires.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // Ends the child for good: the signal, then SIGKILL if it is still there after grace.
+    void stop(int signalNumber, std::chrono::milliseconds grace);
+
+    static std::vector<std::string> currentEnvironment();
+    // `environment` without the named variables.
+    static std::vector<std::string> without(std::vector<std::string> environment,
+                                            const std::vector<std::string>& names);
+    // "exit status 3", "killed by signal 9": for failure messages.
+    static std::string describe(int waitStatus);
+
+private:
+    bool reapIfEnded();
+
+    pid_t mPid = -1;
+    std::optional<int> mStatus;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "CameraProjection.h"
+#include "Screenshot.h"
+
+#include <gtest/gtest.h>
+
+// What the viewer's scenes must look like through a given camera: black wire
+// geometry on a white frame, at the places the camera puts them.
+class ScenePictures {
+public:
+    // The solar system turns by 0.3 degree with every frame drawn since start-up.
+    static CameraProjection::Vec3 orbitingSphereCentre(int framesDrawn);
+
+    // A cleared white frame with only the two spheres: the central one (radius 10)
+    // at the origin and the orbiting one (radius 5) on its orbit of radius 30.
+    static ::testing::AssertionResult
+    showsSolarSystem(const Screenshot& picture, const CameraProjection& camera, int framesDrawn);
+    // A white frame with the teapot (size 5) about the origin and nothing else.
+    static ::testing::AssertionResult showsTeapot(const Screenshot& picture,
+                                                  const CameraProjection& camera);
+    // Most of a drawn frame is the white clear colour.
+    static bool isDrawnFrame(const Screenshot& picture);
+};

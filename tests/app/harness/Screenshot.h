@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A window's pixels as X gives them: rows top first, so (0, 0) is the top-left
+// corner. The viewer draws black on white, so a "dark" pixel is drawn geometry.
+class Screenshot {
+public:
+    struct Rgb {
+        std::uint8_t r, g, b;
+    };
+    struct Region {
+        int x0, y0, x1, y1; // [x0, x1) x [y0, y1), clipped to the image
+    };
+    struct Point {
+        double x, y;
+    };
+    // Where the dark pixels of a region lie: centroid, spread and bounding box.
+    struct DarkShape {
+        int count = 0;
+        Point centroid{0.0, 0.0};
+        double spread = 0.0; // root-mean-square distance from the centroid
+        Region bounds{0, 0, 0, 0};
+    };
+
+    Screenshot() = default;
+    Screenshot(int width, int height, std::vector<Rgb> pixels);
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    bool empty() const { return mPixels.empty(); }
+    Rgb at(int x, int y) const;
+    Region whole() const { return {0, 0, mWidth, mHeight}; }
+
+    bool isDark(int x, int y) const;
+    bool isWhite(int x, int y) const;
+    double whiteFraction(Region region) const;
+    DarkShape darkShape(Region region) const;
+    // Pixels that differ from the same place of `other`; every pixel when the sizes differ.
+    int differingPixels(const Screenshot& other) const;
+
+    // Binary PPM, to look at a failing test's pictures.
+    bool savePpm(const std::string& path) const;
+
+private:
+    Region clip(Region region) const;
+
+    int mWidth = 0;
+    int mHeight = 0;
+    std::vector<Rgb> mPixels;
+};

@@ -1,0 +1,173 @@
+#include "ViewerSession.h"
+
+#include "Polling.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kUnhandledReport = "Événement non géré";
+constexpr unsigned int kWheelUp = 4;
+// A frame is one image put from the viewer's connection; this lets one already
+// on its way in from the viewer reach the screen before we read it back.
+constexpr auto kSettleTime = std::chrono::milliseconds(50);
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+int countOccurrences(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+const char* const ViewerSession::kTitle = "Mon Application SDL/OpenGL";
+
+ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
+
+ViewerSession::ViewerSession(Options options) {
+    if (options.withModel) {
+        mScratch.copyIn(modelSource(), "fichiers3DS/greek_sculpture.3ds");
+    }
+    if (options.display == DisplaySetting::kOwnServer) {
+        mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
+        mX = std::make_unique<XClient>(mServer->displayName());
+    }
+    startViewer(options);
+}
+
+ViewerSession::~ViewerSession() {
+    mViewer.reset();
+    mX.reset();
+    mServer.reset();
+    if (::testing::Test::HasFailure()) {
+        mScratch.keep();
+        std::cerr << "viewer output and pictures kept in " << mScratch.path() << "\n";
+    }
+}
+
+std::string ViewerSession::modelSource() {
+    return std::string(VIEWER_SOURCE_DIR) + "/fichiers3DS/greek_sculpture.3ds";
+}
+
+void ViewerSession::startViewer(const Options& options) {
+    ChildProcess::Launch launch;
+    launch.program = VIEWER_PATH;
+    launch.arguments = {VIEWER_PATH};
+    launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
+                            options.arguments.end());
+    // The outer session's display, or a forced SDL driver, must not leak in.
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
+                                               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    if (mServer) {
+        launch.environment.push_back("DISPLAY=" + mServer->displayName());
+    } else if (options.display == DisplaySetting::kEmpty) {
+        launch.environment.push_back("DISPLAY=");
+    }
+    launch.workingDirectory = mScratch.path();
+    launch.stdoutPath = mScratch.file("stdout.txt");
+    launch.stderrPath = mScratch.file("stderr.txt");
+    mViewer = std::make_unique<ChildProcess>(launch);
+}
+
+bool ViewerSession::waitUntilInteractive() {
+    const bool mapped = waitUntil(
+        [this] {
+            if (mWindow == 0) {
+                mWindow = mX->findWindowByTitle(kTitle).value_or(0);
+            }
+            return mWindow != 0 && mX->isViewable(mWindow);
+        },
+        kStartTimeout);
+    if (!mapped) {
+        return false;
+    }
+    mX->focus(mWindow);
+    return sync();
+}
+
+bool ViewerSession::sync() {
+    const int before = unhandledEventReports();
+    // The wheel needs the pointer over the window; with no button held, moving
+    // it there changes nothing in the viewer.
+    mX->movePointer(mWindow, 1, 1);
+    mX->pressButton(kWheelUp);
+    mX->releaseButton(kWheelUp);
+    return waitUntil([&] { return unhandledEventReports() > before; }, kStartTimeout);
+}
+
+void ViewerSession::tapKey(KeySym key, bool shift) {
+    mX->tapKey(key, shift);
+}
+
+Screenshot ViewerSession::drawWith(KeySym key, bool shift) {
+    const Screenshot before = capture();
+    tapKey(key, shift);
+    return waitForPicture(
+        [&before](const Screenshot& now) { return now.differingPixels(before) > 0; });
+}
+
+Screenshot ViewerSession::settledCapture() {
+    sync();
+    std::this_thread::sleep_for(kSettleTime);
+    return capture();
+}
+
+Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screenshot&)>& accept) {
+    Screenshot last;
+    waitUntil(
+        [&] {
+            last = capture();
+            return accept(last);
+        },
+        kFrameTimeout);
+    return last;
+}
+
+void ViewerSession::drag(unsigned int button, PointerAt from, const std::vector<PointerAt>& path) {
+    mX->movePointer(mWindow, from.x, from.y);
+    mX->pressButton(button);
+    for (const PointerAt& at : path) {
+        mX->movePointer(mWindow, at.x, at.y);
+    }
+    mX->releaseButton(button);
+}
+
+std::string ViewerSession::standardOutput() const {
+    return readWhole(mScratch.file("stdout.txt"));
+}
+
+std::string ViewerSession::standardError() const {
+    return readWhole(mScratch.file("stderr.txt"));
+}
+
+std::vector<std::string> ViewerSession::outputLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(standardOutput());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int ViewerSession::unhandledEventReports() const {
+    return countOccurrences(standardError(), kUnhandledReport);
+}
+
+void ViewerSession::record(const Screenshot& picture, const std::string& name) const {
+    picture.savePpm(mScratch.file(name + ".ppm"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "ScratchFolder.h"
+#include "Screenshot.h"
+#include "XClient.h"
+#include "XvfbServer.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One run of the viewer as a user sees it: its own Xvfb, a scratch working
+// folder (with or without the model file), the program started there with its
+// console going to files, and an X connection to drive and watch its window.
+//
+// The viewer draws only on a bound key and its event loop never waits, so the
+// session synchronises through what the program itself shows: a mouse-wheel
+// click is an event the viewer does not handle and reports at once on the
+// unbuffered standard error, after every event queued before it.
+class ViewerSession {
+public:
+    using Window = XClient::Window;
+    using KeySym = XClient::KeySym;
+
+    enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
+    struct Options {
+        bool withModel = true;
+        std::vector<std::string> arguments; // after argv[0]
+        DisplaySetting display = DisplaySetting::kOwnServer;
+    };
+
+    static const char* const kTitle;
+    static constexpr auto kStartTimeout = std::chrono::seconds(30);
+    static constexpr auto kFrameTimeout = std::chrono::seconds(10);
+    static constexpr auto kExitTimeout = std::chrono::seconds(15);
+
+    ViewerSession();
+    explicit ViewerSession(Options options);
+    ~ViewerSession();
+    ViewerSession(const ViewerSession&) = delete;
+    ViewerSession& operator=(const ViewerSession&) = delete;
+
+    static std::string modelSource();
+
+    // Waits for the viewer's window to be mapped, gives it the focus and waits
+    // until the event loop handles input. False if that does not happen in time.
+    bool waitUntilInteractive();
+    Window window() const { return mWindow; }
+    XClient& x() { return *mX; }
+
+    // Returns once the viewer has handled every event sent before the call.
+    bool sync();
+    void tapKey(KeySym key, bool shift = false);
+    // Taps the key and waits for the picture to change: a bound key draws a new frame.
+    // Returns the new picture, or the unchanged one when nothing was drawn in time.
+    Screenshot drawWith(KeySym key, bool shift = false);
+    // The picture once every event sent so far has been handled.
+    Screenshot settledCapture();
+    Screenshot capture() { return mX->capture(mWindow); }
+    // Polls the picture until `accept` holds for it; returns the last one seen.
+    Screenshot waitForPicture(const std::function<bool(const Screenshot&)>& accept);
+    struct PointerAt {
+        int x, y; // window coordinates
+    };
+    // Presses `button` at `from`, moves through `path` (one motion event each), releases.
+    void drag(unsigned int button, PointerAt from, const std::vector<PointerAt>& path);
+
+    void requestClose() { mX->sendDeleteWindow(mWindow); }
+    void signal(int signalNumber) { mViewer->signal(signalNumber); }
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) {
+        return mViewer->waitForExit(timeout);
+    }
+
+    std::string standardOutput() const;
+    std::string standardError() const;
+    std::vector<std::string> outputLines() const;
+    int unhandledEventReports() const;
+    // Writes the picture into the scratch folder, kept when the test fails.
+    void record(const Screenshot& picture, const std::string& name) const;
+
+private:
+    void startViewer(const Options& options);
+
+    ScratchFolder mScratch;
+    std::unique_ptr<XvfbServer> mServer;
+    std::unique_ptr<XClient> mX;
+    std::unique_ptr<ChildProcess> mViewer;
+    Window mWindow = 0;
+};

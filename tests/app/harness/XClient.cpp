@@ -1,0 +1,225 @@
+#include "XClient.h"
+
+#include <X11/Xlib.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+int gErrorCount = 0;
+
+// Windows come and go while we walk the tree; a vanished one is not a failure.
+int countError(Display*, XErrorEvent*) {
+    ++gErrorCount;
+    return 0;
+}
+
+unsigned int shiftOf(unsigned long mask) {
+    unsigned int shift = 0;
+    while (mask != 0 && (mask & 1UL) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    const unsigned long value = (pixel & mask) >> shiftOf(mask);
+    const unsigned long maximum = mask >> shiftOf(mask);
+    return static_cast<std::uint8_t>(value * 255UL / maximum);
+}
+
+} // namespace
+
+XClient::XClient(const std::string& displayName) {
+    XSetErrorHandler(countError);
+    mDisplay = XOpenDisplay(displayName.c_str());
+    if (mDisplay == nullptr) {
+        throw std::runtime_error("cannot open X display " + displayName);
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(mDisplay, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(mDisplay);
+        throw std::runtime_error("the X server on " + displayName + " has no XTest");
+    }
+}
+
+XClient::~XClient() {
+    XCloseDisplay(mDisplay);
+}
+
+int XClient::errorCount() const {
+    return gErrorCount;
+}
+
+std::string XClient::wmName(Window window) {
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(mDisplay, window, &name) != 0 && name != nullptr) {
+        result = name;
+        XFree(name);
+    }
+    return result;
+}
+
+std::string XClient::netWmName(Window window) {
+    const Atom property = XInternAtom(mDisplay, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string result;
+    if (XGetWindowProperty(mDisplay, window, property, 0, 1024, False, utf8, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == utf8 && format == 8) {
+            result.assign(reinterpret_cast<const char*>(data), count);
+        }
+        XFree(data);
+    }
+    return result;
+}
+
+std::optional<XClient::Window> XClient::findIn(Window parent, const std::string& title) {
+    Window root = 0, grandParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(mDisplay, parent, &root, &grandParent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    const std::vector<Window> windows(children, children + count);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    for (Window child : windows) {
+        if (wmName(child) == title || netWmName(child) == title) {
+            return child;
+        }
+        if (std::optional<Window> found = findIn(child, title)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<XClient::Window> XClient::findWindowByTitle(const std::string& title) {
+    return findIn(DefaultRootWindow(mDisplay), title);
+}
+
+XClient::Size XClient::size(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(mDisplay, window, &attributes) == 0) {
+        return {0, 0};
+    }
+    return {attributes.width, attributes.height};
+}
+
+bool XClient::isViewable(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(mDisplay, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool XClient::isResizable(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(mDisplay, window, &hints, &supplied) == 0) {
+        return true; // no hints: nothing keeps the size fixed
+    }
+    const bool bothBounds = (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0;
+    return !(bothBounds && hints.min_width == hints.max_width &&
+             hints.min_height == hints.max_height);
+}
+
+void XClient::focus(Window window) {
+    XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+}
+
+void XClient::fakeKey(KeySym key, bool press) {
+    const KeyCode code = XKeysymToKeycode(mDisplay, key);
+    if (code == 0) {
+        throw std::runtime_error("no key code for keysym " + std::to_string(key));
+    }
+    XTestFakeKeyEvent(mDisplay, code, press ? True : False, CurrentTime);
+}
+
+void XClient::tapKey(KeySym key, bool shift) {
+    if (shift) {
+        fakeKey(XK_Shift_L, true);
+    }
+    fakeKey(key, true);
+    fakeKey(key, false);
+    if (shift) {
+        fakeKey(XK_Shift_L, false);
+    }
+    XSync(mDisplay, False);
+}
+
+void XClient::movePointer(Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, CurrentTime);
+    XSync(mDisplay, False);
+}
+
+void XClient::pressButton(unsigned int button) {
+    XTestFakeButtonEvent(mDisplay, button, True, CurrentTime);
+    XSync(mDisplay, False);
+}
+
+void XClient::releaseButton(unsigned int button) {
+    XTestFakeButtonEvent(mDisplay, button, False, CurrentTime);
+    XSync(mDisplay, False);
+}
+
+void XClient::resize(Window window, int width, int height) {
+    XResizeWindow(mDisplay, window, static_cast<unsigned int>(width),
+                  static_cast<unsigned int>(height));
+    XSync(mDisplay, False);
+}
+
+void XClient::sendDeleteWindow(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(mDisplay, window, False, NoEventMask, &event);
+    XSync(mDisplay, False);
+}
+
+Screenshot XClient::capture(Window window) {
+    const Size extent = size(window);
+    XImage* image = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned int>(extent.width),
+                              static_cast<unsigned int>(extent.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    std::vector<Screenshot::Rgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(extent.width) *
+                   static_cast<std::size_t>(extent.height));
+    for (int y = 0; y < extent.height; ++y) {
+        for (int x = 0; x < extent.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                              channel(pixel, image->blue_mask)});
+        }
+    }
+    XDestroyImage(image);
+    return Screenshot(extent.width, extent.height, std::move(pixels));
+}

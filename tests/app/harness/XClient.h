@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Screenshot.h"
+
+#include <optional>
+#include <string>
+
+// A connection to an X server that acts as the user: it finds a window by its
+// title, gives it the focus (no window manager does that here), types with
+// XTest, moves and clicks the pointer, resizes, closes like a window manager
+// would, and reads the window's pixels back.
+class XClient {
+public:
+    // Xlib's own types, without Xlib's macros (None, Bool, Status...) in every test.
+    using Window = unsigned long;
+    using KeySym = unsigned long;
+
+    struct Size {
+        int width, height;
+    };
+
+    // Throws std::runtime_error when the display cannot be opened or lacks XTest.
+    explicit XClient(const std::string& displayName);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // The first window, anywhere in the tree, whose WM_NAME or _NET_WM_NAME is `title`.
+    std::optional<Window> findWindowByTitle(const std::string& title);
+    std::string wmName(Window window);
+    std::string netWmName(Window window);
+    Size size(Window window);
+    bool isViewable(Window window);
+    // Whether the size hints leave the window free to change size.
+    bool isResizable(Window window);
+
+    void focus(Window window);
+    // Press and release; with `shift`, Shift_L is held around the key.
+    void tapKey(KeySym key, bool shift = false);
+    // Pointer position in the window's own coordinates.
+    void movePointer(Window window, int x, int y);
+    void pressButton(unsigned int button);
+    void releaseButton(unsigned int button);
+    void resize(Window window, int width, int height);
+    // What a window manager sends when the user clicks the close box.
+    void sendDeleteWindow(Window window);
+    Screenshot capture(Window window);
+
+    // Errors X reported for our requests since the connection opened; the
+    // default handler would end the test program instead.
+    int errorCount() const;
+
+private:
+    std::optional<Window> findIn(Window parent, const std::string& title);
+    void fakeKey(KeySym key, bool press);
+
+    struct _XDisplay* mDisplay = nullptr;
+};
