@@ -1,0 +1,350 @@
+#include "render/RenderingGlobalRoutines.h"
+
+#include "GlTestContext.h"
+#include "lighting/Material.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using Float4 = std::array<float, 4>;
+
+void expectFloat4Near(const Float4& actual, const Float4& expected) {
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f * std::max(1.0f, std::abs(expected[i])))
+            << "component " << i;
+    }
+}
+
+bool isEnabled(GLenum capability) {
+    return glIsEnabled(capability) == GL_TRUE;
+}
+
+// Puts a slot into a known state that none of the routines would produce.
+void setSlot(GLenum light, const Float4& position, const Float4& diffuse, const Float4& specular) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(light, GL_POSITION, position.data());
+    glPopMatrix();
+    glLightfv(light, GL_DIFFUSE, diffuse.data());
+    glLightfv(light, GL_SPECULAR, specular.data());
+}
+
+void useIdentityMatrices() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void drawQuadAtDepth(double z) {
+    glBegin(GL_QUADS);
+    glVertex3d(-0.5, -0.5, z);
+    glVertex3d(0.5, -0.5, z);
+    glVertex3d(0.5, 0.5, z);
+    glVertex3d(-0.5, 0.5, z);
+    glEnd();
+}
+
+class RenderingGlobalRoutinesTest : public ::testing::Test {
+protected:
+    void SetUp() override { GlTestContext::resetState(); }
+};
+
+// ---------------------------------------------------------------- Init and InitView
+
+TEST_F(RenderingGlobalRoutinesTest, InitGivesBlackOnWhiteWithDepthTestAndNoLighting) {
+    RenderingGlobalRoutines::Init();
+
+    EXPECT_EQ(readFloat4(GL_COLOR_CLEAR_VALUE), (Float4{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(readFloat4(GL_CURRENT_COLOR), (Float4{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(isEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(isEnabled(GL_LIGHTING));
+    EXPECT_FALSE(isEnabled(GL_COLOR_MATERIAL));
+    EXPECT_FALSE(isEnabled(GL_LIGHT0));
+}
+
+TEST_F(RenderingGlobalRoutinesTest, InitViewClearsColourToWhite) {
+    RenderingGlobalRoutines::Init();
+    useIdentityMatrices();
+    drawQuadAtDepth(0.0);
+    ASSERT_GT(PixelImage::readBack().countDark(), 0);
+
+    RenderingGlobalRoutines::InitView();
+
+    EXPECT_EQ(PixelImage::readBack().countOther({255, 255, 255}, 0), 0);
+}
+
+TEST_F(RenderingGlobalRoutinesTest, InitViewClearsDepth) {
+    RenderingGlobalRoutines::Init();
+    useIdentityMatrices();
+    RenderingGlobalRoutines::InitView();
+    drawQuadAtDepth(0.5);
+    const int quadPixels = PixelImage::readBack().countDark();
+    ASSERT_GT(quadPixels, 0);
+
+    // A nearer white quad leaves depths that would hide the farther black one if
+    // they survived the clear.
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawQuadAtDepth(-0.5);
+    ASSERT_EQ(PixelImage::readBack().countDark(), 0);
+    RenderingGlobalRoutines::InitView();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    drawQuadAtDepth(0.5);
+
+    EXPECT_EQ(PixelImage::readBack().countDark(), quadPixels);
+}
+
+// ---------------------------------------------------------------- light position
+
+struct PositionCase {
+    const char* name;
+    void (*modelView)();
+    Float4 given;
+    Float4 inEyeCoordinates;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const PositionCase kPositionCases[] = {
+    {"Identity", [] {}, {0.0f, 0.0f, 10.0f, 1.0f}, {0.0f, 0.0f, 10.0f, 1.0f}},
+    {"Translated",
+     [] { glTranslated(10.0, 20.0, 30.0); },
+     {1.0f, 2.0f, 3.0f, 1.0f},
+     {11.0f, 22.0f, 33.0f, 1.0f}},
+    {"RotatedQuarterTurnAboutZ",
+     [] { glRotated(90.0, 0.0, 0.0, 1.0); },
+     {1.0f, 0.0f, 5.0f, 1.0f},
+     {0.0f, 1.0f, 5.0f, 1.0f}},
+    // The routine hands on w as given: a direction is turned but not moved.
+    {"DirectionIgnoresTranslation",
+     [] { glTranslated(10.0, 20.0, 30.0); },
+     {0.0f, 1.0f, 0.0f, 0.0f},
+     {0.0f, 1.0f, 0.0f, 0.0f}},
+};
+
+class LightPositionTest : public RenderingGlobalRoutinesTest,
+                          public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(LightPositionTest, IsStoredInEyeCoordinatesOfTheCurrentModelView) {
+    const PositionCase& c = GetParam();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    c.modelView();
+
+    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT3, c.given.data());
+
+    expectFloat4Near(readLight(GL_LIGHT3, GL_POSITION), c.inEyeCoordinates);
+    EXPECT_FALSE(isEnabled(GL_LIGHT3)); // placing a light does not switch it on
+    // Only the named slot is touched.
+    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), {0.0f, 0.0f, 1.0f, 0.0f});
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderingGlobalRoutines, LightPositionTest,
+                         ::testing::ValuesIn(kPositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderingGlobalRoutinesTest, LaterMatrixChangesDoNotMoveTheLight) {
+    const Float4 position = {1.0f, 2.0f, 3.0f, 1.0f};
+    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT2, position.data());
+    glTranslated(100.0, 0.0, 0.0);
+    expectFloat4Near(readLight(GL_LIGHT2, GL_POSITION), position);
+}
+
+// ---------------------------------------------------------------- light intensity
+
+class LightIntensityTest : public RenderingGlobalRoutinesTest,
+                           public ::testing::WithParamInterface<GLenum> {};
+
+TEST_P(LightIntensityTest, SetsDiffuseAndSpecularAndSwitchesTheSlotOn) {
+    const GLenum light = GetParam();
+    // A slot whose position was never given: GL's default, as resetState leaves it.
+    const Float4 defaultPosition = {0.0f, 0.0f, 1.0f, 0.0f};
+    setSlot(light, defaultPosition, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+    const Float4 ambient = readLight(light, GL_AMBIENT);
+    const Float4 diffuse = {0.6f, 0.5f, 0.4f, 1.0f};
+    const Float4 specular = {0.1f, 0.2f, 0.3f, 1.0f};
+
+    RenderingGlobalRoutines::ApplyPointLightIntensity(static_cast<int>(light), diffuse.data(),
+                                                      specular.data());
+
+    EXPECT_TRUE(isEnabled(light));
+    expectFloat4Near(readLight(light, GL_DIFFUSE), diffuse);
+    expectFloat4Near(readLight(light, GL_SPECULAR), specular);
+    EXPECT_EQ(readLight(light, GL_AMBIENT), ambient); // no ambient term is given
+    EXPECT_EQ(readLight(light, GL_POSITION), defaultPosition);
+    for (GLenum other = GL_LIGHT0; other < GL_LIGHT0 + 8; ++other) {
+        if (other != light) {
+            EXPECT_FALSE(isEnabled(other)) << "GL_LIGHT" << other - GL_LIGHT0;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderingGlobalRoutines, LightIntensityTest,
+                         ::testing::Values(GL_LIGHT0, GL_LIGHT5, GL_LIGHT7), [](const auto& info) {
+                             return "GL_LIGHT" + std::to_string(info.param - GL_LIGHT0);
+                         });
+
+TEST_F(RenderingGlobalRoutinesTest, DisableSwitchesOnlyThatSlotOffAndKeepsItsValues) {
+    const Float4 position = {4.0f, 5.0f, 6.0f, 1.0f};
+    const Float4 diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
+    const Float4 specular = {0.3f, 0.2f, 0.1f, 1.0f};
+    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT1, position.data());
+    RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT1, diffuse.data(), specular.data());
+    RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT2, diffuse.data(), specular.data());
+
+    RenderingGlobalRoutines::DisablePointLight(GL_LIGHT1);
+
+    EXPECT_FALSE(isEnabled(GL_LIGHT1));
+    EXPECT_TRUE(isEnabled(GL_LIGHT2));
+    expectFloat4Near(readLight(GL_LIGHT1, GL_POSITION), position);
+    expectFloat4Near(readLight(GL_LIGHT1, GL_DIFFUSE), diffuse);
+    expectFloat4Near(readLight(GL_LIGHT1, GL_SPECULAR), specular);
+
+    RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT1, diffuse.data(), specular.data());
+    EXPECT_TRUE(isEnabled(GL_LIGHT1));
+}
+
+// ---------------------------------------------------------------- material
+
+struct MaterialCase {
+    const char* name;
+    Material material;
+};
+
+void PrintTo(const MaterialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MaterialStateTest : public RenderingGlobalRoutinesTest,
+                          public ::testing::WithParamInterface<MaterialCase> {};
+
+void expectMaterialOnFace(GLenum face, const Material& m) {
+    SCOPED_TRACE(face == GL_FRONT ? "front" : "back");
+    const float* a = m.getAmbient();
+    const float* d = m.getDiffuse();
+    const float* s = m.getSpecular();
+    expectFloat4Near(readMaterial(face, GL_AMBIENT), {a[0], a[1], a[2], a[3]});
+    expectFloat4Near(readMaterial(face, GL_DIFFUSE), {d[0], d[1], d[2], d[3]});
+    expectFloat4Near(readMaterial(face, GL_SPECULAR), {s[0], s[1], s[2], s[3]});
+    EXPECT_FLOAT_EQ(readMaterial(face, GL_SHININESS)[0], m.getShininess());
+}
+
+TEST_P(MaterialStateTest, SetsTheSameValuesOnFrontAndBackFaces) {
+    // Different values on each face first, so a routine that sets only one shows.
+    const Float4 front = {0.9f, 0.0f, 0.0f, 0.5f};
+    const Float4 back = {0.0f, 0.9f, 0.0f, 0.25f};
+    for (GLenum parameter : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) {
+        glMaterialfv(GL_FRONT, parameter, front.data());
+        glMaterialfv(GL_BACK, parameter, back.data());
+    }
+    glMaterialf(GL_FRONT, GL_SHININESS, 3.0f);
+    glMaterialf(GL_BACK, GL_SHININESS, 7.0f);
+
+    RenderingGlobalRoutines::ApplyMaterial(GetParam().material);
+
+    expectMaterialOnFace(GL_FRONT, GetParam().material);
+    expectMaterialOnFace(GL_BACK, GetParam().material);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderingGlobalRoutines, MaterialStateTest,
+    ::testing::Values(MaterialCase{"ViewerDefault", Material(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f,
+                                                             1.0f, 1.0f, 1.0f, 110.0f)},
+                      MaterialCase{"EveryValueDistinct", Material(0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
+                                                                  0.6f, 0.7f, 0.8f, 0.9f, 42.0f)},
+                      MaterialCase{"ZeroShininess", Material(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                             0.0f, 0.0f, 0.0f, 0.0f)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderingGlobalRoutinesTest, MaterialInGlOutlivesTheCallersRecord) {
+    const Material applied(0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 42.0f);
+    Material callers = applied;
+    RenderingGlobalRoutines::ApplyMaterial(callers);
+
+    callers = Material(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+
+    expectMaterialOnFace(GL_FRONT, applied);
+    expectMaterialOnFace(GL_BACK, applied);
+}
+
+// ---------------------------------------------------------------- the picture
+
+int pixelsNeitherBlackNorWhite(const PixelImage& image, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const Rgb p = image.at(x, y);
+            const bool black = p.r <= tolerance && p.g <= tolerance && p.b <= tolerance;
+            const bool white =
+                p.r >= 255 - tolerance && p.g >= 255 - tolerance && p.b >= 255 - tolerance;
+            if (!black && !white) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// Solid surfaces with normals, lines and points: anything GL would shade if
+// lighting were on.
+void drawShadableThings() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPushMatrix();
+    glTranslated(-0.5, 0.0, 0.0);
+    glutSolidSphere(0.3, 24, 12);
+    glPopMatrix();
+    glPushMatrix();
+    glTranslated(0.45, 0.0, 0.0);
+    glutWireTeapot(0.3);
+    glPopMatrix();
+    glBegin(GL_QUADS);
+    glNormal3d(0.0, 0.0, 1.0);
+    glVertex3d(-0.9, 0.6, 0.0);
+    glVertex3d(0.9, 0.6, 0.0);
+    glVertex3d(0.9, 0.9, 0.0);
+    glVertex3d(-0.9, 0.9, 0.0);
+    glEnd();
+    glPointSize(4.0f);
+    glBegin(GL_POINTS);
+    glVertex3d(0.0, -0.7, 0.0);
+    glVertex3d(0.2, -0.7, 0.0);
+    glEnd();
+    glPointSize(1.0f);
+}
+
+TEST_F(RenderingGlobalRoutinesTest, LightsAndMaterialNeverColourTheFrame) {
+    RenderingGlobalRoutines::Init();
+    useIdentityMatrices();
+    // Strongly coloured light and material: with lighting on, the shapes would
+    // come out red, green or grey instead of black.
+    const Float4 position = {0.0f, 0.0f, 10.0f, 1.0f};
+    const Float4 red = {1.0f, 0.0f, 0.0f, 1.0f};
+    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT0, position.data());
+    RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT0, red.data(), red.data());
+    RenderingGlobalRoutines::ApplyMaterial(
+        Material(0.0f, 0.8f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 10.0f));
+
+    RenderingGlobalRoutines::InitView();
+    drawShadableThings();
+
+    const PixelImage image = PixelImage::readBack();
+    EXPECT_GT(image.countDark(), 1000);
+    EXPECT_GT(image.countOther({0, 0, 0}, 8), 1000); // white background remains
+    EXPECT_EQ(pixelsNeitherBlackNorWhite(image, 8), 0);
+}
+
+} // namespace
