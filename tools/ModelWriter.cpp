@@ -3,6 +3,7 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,8 +33,49 @@ aiMesh* makeMesh(const ModelWriter::Mesh& source, unsigned int materialIndex) {
     return mesh;
 }
 
+unsigned int primitiveType(unsigned int indices) {
+    switch (indices) {
+    case 1:
+        return aiPrimitiveType_POINT;
+    case 2:
+        return aiPrimitiveType_LINE;
+    case 3:
+        return aiPrimitiveType_TRIANGLE;
+    default:
+        return aiPrimitiveType_POLYGON;
+    }
+}
+
+aiMesh* makeMesh(const ModelWriter::PolygonMesh& source, unsigned int materialIndex) {
+    auto* mesh = new aiMesh();
+    mesh->mName = aiString(source.name);
+    mesh->mMaterialIndex = materialIndex;
+    mesh->mNumVertices = static_cast<unsigned int>(source.vertices.size());
+    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+    for (unsigned int v = 0; v < mesh->mNumVertices; ++v) {
+        const auto& vertex = source.vertices[v];
+        mesh->mVertices[v] = aiVector3D(vertex.x, vertex.y, vertex.z);
+    }
+    mesh->mNumFaces = static_cast<unsigned int>(source.faces.size());
+    mesh->mFaces = mesh->mNumFaces > 0 ? new aiFace[mesh->mNumFaces] : nullptr;
+    mesh->mPrimitiveTypes = 0;
+    if (mesh->mNumFaces == 0) {
+        mesh->mPrimitiveTypes = aiPrimitiveType_POINT;
+    }
+    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
+        const std::vector<unsigned int>& indices = source.faces[f];
+        aiFace& face = mesh->mFaces[f];
+        face.mNumIndices = static_cast<unsigned int>(indices.size());
+        face.mIndices = new unsigned int[face.mNumIndices];
+        std::copy(indices.begin(), indices.end(), face.mIndices);
+        mesh->mPrimitiveTypes |= primitiveType(face.mNumIndices);
+    }
+    return mesh;
+}
+
 // One node holding every mesh and one plain material: the least an exporter needs.
-std::unique_ptr<aiScene> makeScene(const std::vector<ModelWriter::Mesh>& meshes) {
+template <typename SourceMesh>
+std::unique_ptr<aiScene> makeScene(const std::vector<SourceMesh>& meshes) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("root");
     scene->mNumMaterials = 1;
@@ -49,17 +91,26 @@ std::unique_ptr<aiScene> makeScene(const std::vector<ModelWriter::Mesh>& meshes)
     return scene;
 }
 
-} // namespace
-
-bool ModelWriter::write(const std::vector<Mesh>& meshes, const std::string& path,
-                        const std::string& formatId, std::string* error) {
-    const std::unique_ptr<aiScene> scene = makeScene(meshes);
+bool exportScene(const aiScene& scene, const std::string& path, const std::string& formatId,
+                 std::string* error) {
     Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), formatId, path) == aiReturn_SUCCESS) {
+    if (exporter.Export(&scene, formatId, path) == aiReturn_SUCCESS) {
         return true;
     }
     if (error != nullptr) {
         *error = exporter.GetErrorString();
     }
     return false;
+}
+
+} // namespace
+
+bool ModelWriter::write(const std::vector<Mesh>& meshes, const std::string& path,
+                        const std::string& formatId, std::string* error) {
+    return exportScene(*makeScene(meshes), path, formatId, error);
+}
+
+bool ModelWriter::writePolygons(const std::vector<PolygonMesh>& meshes, const std::string& path,
+                                const std::string& formatId, std::string* error) {
+    return exportScene(*makeScene(meshes), path, formatId, error);
 }
