@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,7 @@ constexpr unsigned int kWheelUp = 4;
 // A frame is one image put from the viewer's connection; this lets one already
 // on its way in from the viewer reach the screen before we read it back.
 constexpr auto kSettleTime = std::chrono::milliseconds(50);
+constexpr auto kTapTimeout = std::chrono::milliseconds(2000);
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,6 +33,13 @@ int countOccurrences(const std::string& text, const std::string& needle) {
         ++count;
     }
     return count;
+}
+
+// A key's release is not handled, nor is the text a printable key types (SDL
+// drops control characters); Shift held around it is released too.
+int unhandledReportsOfTap(unsigned long key, bool shift) {
+    const bool printable = key >= 0x20 && key <= 0x7e;
+    return 1 + (printable ? 1 : 0) + (shift ? 1 : 0);
 }
 
 } // namespace
@@ -101,17 +110,28 @@ bool ViewerSession::waitUntilInteractive() {
 }
 
 bool ViewerSession::sync() {
-    const int before = unhandledEventReports();
     // The wheel needs the pointer over the window; with no button held, moving
     // it there changes nothing in the viewer.
     mX->movePointer(mWindow, 1, 1);
     mX->pressButton(kWheelUp);
     mX->releaseButton(kWheelUp);
-    return waitUntil([&] { return unhandledEventReports() > before; }, kStartTimeout);
+    ++mExpectedReports; // SDL makes one wheel event of a press and release
+    const bool handled =
+        waitUntil([this] { return unhandledEventReports() >= mExpectedReports; }, kStartTimeout);
+    // Reports we did not foresee must not make the next sync return early.
+    mExpectedReports = std::max(mExpectedReports, unhandledEventReports());
+    return handled;
 }
 
 void ViewerSession::tapKey(KeySym key, bool shift) {
     mX->tapKey(key, shift);
+    mExpectedReports += unhandledReportsOfTap(key, shift);
+    // One key at a time, as a user types: a burst may let SDL merge a release
+    // into an auto-repeat. If a report still goes missing, the count follows
+    // what came, so that only the wheel can end the next sync.
+    if (!waitUntil([this] { return unhandledEventReports() >= mExpectedReports; }, kTapTimeout)) {
+        mExpectedReports = unhandledEventReports();
+    }
 }
 
 Screenshot ViewerSession::drawWith(KeySym key, bool shift) {

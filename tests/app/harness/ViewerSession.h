@@ -18,9 +18,11 @@
 // console going to files, and an X connection to drive and watch its window.
 //
 // The viewer draws only on a bound key and its event loop never waits, so the
-// session synchronises through what the program itself shows: a mouse-wheel
-// click is an event the viewer does not handle and reports at once on the
-// unbuffered standard error, after every event queued before it.
+// session synchronises through what the program itself shows: every event it
+// does not handle is reported at once on the unbuffered standard error. The
+// session counts the reports its own input must cause (a key's release, the
+// text a printable key types, a wheel click) and, to sync, clicks the wheel
+// and waits for the count: then every event sent before has been handled.
 class ViewerSession {
 public:
     using Window = XClient::Window;
@@ -90,4 +92,5 @@ private:
     std::unique_ptr<XClient> mX;
     std::unique_ptr<ChildProcess> mViewer;
     Window mWindow = 0;
+    int mExpectedReports = 0;
 };

@@ -7,12 +7,15 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
 
 int gErrorCount = 0;
+constexpr auto kKeyHold = std::chrono::milliseconds(5);
 
 // Windows come and go while we walk the tree; a vanished one is not a failure.
 int countError(Display*, XErrorEvent*) {
@@ -159,6 +162,10 @@ void XClient::tapKey(KeySym key, bool shift) {
         fakeKey(XK_Shift_L, true);
     }
     fakeKey(key, true);
+    XSync(mDisplay, False);
+    // SDL takes a release and a press of one key within 2 ms for auto-repeat
+    // and drops the release; a finger is never that quick.
+    std::this_thread::sleep_for(kKeyHold);
     fakeKey(key, false);
     if (shift) {
         fakeKey(XK_Shift_L, false);
