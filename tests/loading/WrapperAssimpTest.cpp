@@ -5,6 +5,7 @@
 #include "loading/WrapperAssimp.h"
 #include "ConsoleCapture.h"
 #include "ModelWriter.h"
+#include "ScratchFolder.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -34,28 +35,6 @@ constexpr unsigned int kLoaderSteps =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
 const std::string kSuccessLine = "Scene uploaded successfully\n";
 const std::string kErrorPrefix = "erreur : ";
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "viewer-loader-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        mPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
 
 const Mesh kTriangle{
     "tri", {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 10.0f}}, {{0, 1, 2}}};
@@ -116,7 +95,7 @@ const aiScene* currentScene() {
 
 class WrapperAssimpTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchFolder dir{"viewer-loader"};
 };
 
 // ---------------------------------------------------------------------------

@@ -24,19 +24,6 @@ using Viewport = std::array<int, 4>;
 constexpr double kOpeningAngle = 0.8726646259971648;
 constexpr Viewport kSentinelViewport{1, 2, 3, 4};
 
-Viewport readViewport() {
-    Viewport v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-}
-
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
-    }
-}
-
 Matrix4 viewerPerspective(double aspect) {
     return gluPerspectiveMatrix(kOpeningAngle, aspect, 0.2, 100000.0);
 }

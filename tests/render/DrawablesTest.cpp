@@ -1,5 +1,6 @@
 #include "GlTestContext.h"
 #include "ModelWriter.h"
+#include "ScratchFolder.h"
 
 #include "loading/WrapperAssimp.h"
 #include "render/RenderingGlobalRoutines.h"
@@ -363,14 +364,6 @@ constexpr double kPointScale = 0.1;
 
 class ScenePointsTest : public DrawablesTest {
 protected:
-    void SetUp() override {
-        DrawablesTest::SetUp();
-        char pattern[] = "/tmp/viewer-drawables-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(mDirectory); }
-
     const aiScene* load(const std::vector<ModelWriter::Mesh>& meshes, const std::string& format) {
         const std::string path = (mDirectory / ("fixture." + format)).string();
         std::string error;
@@ -384,7 +377,8 @@ protected:
         return captureFeedback([] { RenderingGlobalRoutines::drawScene(); });
     }
 
-    std::filesystem::path mDirectory;
+    const ScratchFolder mScratch{"viewer-drawables"};
+    const std::filesystem::path& mDirectory = mScratch.path();
 };
 
 // What the points must be, read from what Assimp returned: one per face index,

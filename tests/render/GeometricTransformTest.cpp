@@ -17,15 +17,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// GL keeps its matrices in single precision, so entries are compared relative
-// to their size.
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
-    }
-}
-
 Matrix4 identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
@@ -52,12 +43,6 @@ void fillBothStacks() {
     glLoadIdentity();
     glTranslated(5.0, 6.0, 7.0);
     glScaled(2.0, 2.0, 2.0);
-}
-
-std::array<int, 4> readViewport() {
-    std::array<int, 4> v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
 }
 
 void drawQuadOverWholeView() {

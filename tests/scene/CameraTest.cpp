@@ -38,18 +38,6 @@ Vector3 toVector(const double* xyz) {
     return {xyz[0], xyz[1], xyz[2]};
 }
 
-// GL keeps single-precision matrices; a NaN from GLU must come back as a NaN.
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        if (std::isnan(expected[i])) {
-            EXPECT_TRUE(std::isnan(actual[i])) << "matrix entry " << i << " is " << actual[i];
-            continue;
-        }
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
-    }
-}
-
 Matrix4 lookAtOf(const CameraValues& v) {
     return gluLookAtMatrix(v.position.data(), v.aim.data(), v.up.data());
 }

@@ -2,6 +2,7 @@
 #include "FakeClock.h"
 #include "GlTestContext.h"
 #include "ModelWriter.h"
+#include "ScratchFolder.h"
 
 #include "lighting/PointLightSource.h"
 #include "loading/WrapperAssimp.h"
@@ -37,21 +38,6 @@ constexpr Uint32 kTicksFarAhead = 4000000000u;
 
 Vec3 toVec3(const double* v) {
     return {v[0], v[1], v[2]};
-}
-
-std::array<int, 4> readViewport() {
-    std::array<int, 4> v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-}
-
-// GL keeps its matrices in single precision: entries are compared relative to
-// their size.
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
-    }
 }
 
 void expectFinite(const Matrix4& m) {
@@ -414,19 +400,15 @@ protected:
     void SetUp() override {
         ModeleTest::SetUp();
         mSavedDirectory = std::filesystem::current_path();
-        char pattern[] = "/tmp/viewer-modele-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-        std::filesystem::current_path(mDirectory);
+        std::filesystem::current_path(mScratch.path());
     }
     void TearDown() override {
         std::filesystem::current_path(mSavedDirectory);
-        std::filesystem::remove_all(mDirectory);
         ModeleTest::TearDown();
     }
 
+    const ScratchFolder mScratch{"viewer-modele"};
     std::filesystem::path mSavedDirectory;
-    std::filesystem::path mDirectory;
 };
 
 TEST_F(ModelFileTest, ConstructionLoadsTheSculptureFromTheWorkingDirectory) {

@@ -3,7 +3,10 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -94,6 +97,23 @@ std::array<float, 4> readMaterial(unsigned int face, unsigned int parameter) {
     std::array<float, 4> v{};
     glGetMaterialfv(face, parameter, v.data());
     return v;
+}
+
+std::array<int, 4> readViewport() {
+    std::array<int, 4> v{};
+    glGetIntegerv(GL_VIEWPORT, v.data());
+    return v;
+}
+
+void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
+    for (int i = 0; i < 16; ++i) {
+        if (std::isnan(expected[i])) {
+            EXPECT_TRUE(std::isnan(actual[i])) << "matrix entry " << i << " is " << actual[i];
+            continue;
+        }
+        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
+    }
 }
 
 namespace {

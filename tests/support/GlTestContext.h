@@ -32,6 +32,11 @@ int readInt(unsigned int which);
 std::array<float, 4> readFloat4(unsigned int which);
 std::array<float, 4> readLight(unsigned int light, unsigned int parameter);
 std::array<float, 4> readMaterial(unsigned int face, unsigned int parameter);
+std::array<int, 4> readViewport();
+
+// GL keeps its matrices in single precision, so entries are compared relative to
+// their size; a NaN expected (from GLU) must come back as a NaN.
+void expectMatrixNear(const Matrix4& actual, const Matrix4& expected);
 
 // What GLU itself produces, computed in a scratch matrix that is then restored.
 Matrix4 gluPerspectiveMatrix(double fovy, double aspect, double zNear, double zFar);

@@ -4,6 +4,7 @@
 
 #include "GreekSculpture.h"
 #include "ModelWriter.h"
+#include "ScratchFolder.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -36,28 +37,6 @@ static_assert(kLoaderSteps == 0x18008, "the loader's post-processing steps");
 constexpr const char* kCommittedModel = "fichiers3DS/greek_sculpture.3ds";
 constexpr std::size_t kStressFaces = 300000;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "viewer-sculpture-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        mPath = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return mPath; }
-
-private:
-    fs::path mPath;
-};
-
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -82,7 +61,7 @@ struct MakerRun {
 
 // Runs the maker from workDir, so that its default output lands there.
 MakerRun runMaker(const fs::path& workDir, const std::string& arguments) {
-    const TempDir console;
+    const ScratchFolder console("viewer-sculpture");
     const fs::path out = console.path() / "out", err = console.path() / "err";
     const std::string command = "cd '" + workDir.string() + "' && '" MAKE_GREEK_SCULPTURE "' " +
                                 arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
@@ -212,7 +191,7 @@ TEST_F(CommittedModelTest, HoldsTheSculpturesPositionsFaceByFace) {
 // The maker program.
 
 TEST(GreekSculptureMaker, RewritesTheCommittedFileByteForByte) {
-    const TempDir work;
+    const ScratchFolder work("viewer-sculpture");
     fs::create_directory(work.path() / "fichiers3DS");
     const MakerRun run = runMaker(work.path(), "");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -222,7 +201,7 @@ TEST(GreekSculptureMaker, RewritesTheCommittedFileByteForByte) {
 }
 
 TEST(GreekSculptureMaker, WritesAStressModelNearTheFaceTarget) {
-    const TempDir work;
+    const ScratchFolder work("viewer-sculpture");
     const MakerRun run =
         runMaker(work.path(), "stress.3ds --faces " + std::to_string(kStressFaces));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -246,7 +225,7 @@ TEST(GreekSculptureMaker, WritesAStressModelNearTheFaceTarget) {
 class GreekSculptureMakerArguments : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GreekSculptureMakerArguments, AreRejectedWithUsageAndNoFile) {
-    const TempDir work;
+    const ScratchFolder work("viewer-sculpture");
     const MakerRun run = runMaker(work.path(), GetParam());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
