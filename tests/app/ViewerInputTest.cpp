@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
     Drags, LeftDrags,
     ::testing::Values(LeftDrag{"Right54", {{404, 350}}, 54.0 * kPi / 5400.0},
                       LeftDrag{"Left54", {{296, 350}}, -54.0 * kPi / 5400.0},
-                      LeftDrag{"TwoSteps", {{377, 350}, {404, 350}}, 81.0 * kPi / 5400.0},
+                      // Each motion counts from the press point, not from the motion before.
+                      LeftDrag{"TwoSteps", {{500, 350}, {650, 350}}, 450.0 * kPi / 5400.0},
                       // Only horizontal distance turns the camera.
                       LeftDrag{"Vertical", {{350, 300}, {350, 250}}, 0.0},
                       LeftDrag{"FarRight", {{620, 340}, {620, 320}}, 540.0 * kPi / 5400.0}),

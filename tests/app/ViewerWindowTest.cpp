@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
 
 struct NewSize {
     int width, height;
+
+    friend void PrintTo(const NewSize& size, std::ostream* out) {
+        *out << size.width << "x" << size.height;
+    }
 };
 
 class Resize : public ::testing::TestWithParam<NewSize> {};
