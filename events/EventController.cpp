@@ -9,10 +9,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr Uint32 kRefreshPeriodMs = 20;
-constexpr double kStep = 100.0;      // x, y, z and up/down keys
-constexpr double kAimStep = 5.0;     // left/right keys
-constexpr double kZoomFactor = 1.1;  // e and r keys
-constexpr double kDragTurn = 5400.0; // pixels of drag for a turn of pi
+constexpr double kStep = 100.0;                       // x, y, z and up/down keys
+constexpr double kAimStep = 5.0;                      // left/right keys
+constexpr double kZoomFactor = 1.1;                   // e and r keys
+constexpr double kDragTurn = 5400.0;                  // pixels of drag for a turn of pi
 constexpr char kUnhandled[] = "Événement non géré\n"; // 23 bytes in UTF-8
 
 void resizeFromWindow(SDL_Window* window, Modele* modele) {

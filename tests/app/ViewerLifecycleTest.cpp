@@ -186,4 +186,20 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == ViewerSession::DisplaySetting::kUnset ? "Unset" : "Empty");
     });
 
+// A video subsystem that cannot start is reported with SDL's own reason, and
+// nothing else is built.
+TEST(WithoutVideo, ReportsSdlsErrorAndEndsWithAnErrorStatus) {
+    ViewerSession::Options options;
+    options.environment = {"SDL_VIDEODRIVER=no-such-driver"};
+    ViewerSession session(options);
+    const std::optional<int> status = session.waitForExit(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value()) << "still running after 5 s";
+    ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    const std::string error = session.standardError();
+    EXPECT_EQ(error.rfind("SDL_Init: ", 0), 0u) << "standard error: " << error;
+    EXPECT_GT(error.size(), std::string("SDL_Init: \n").size()) << "no reason given";
+    EXPECT_EQ(session.standardOutput(), "");
+}
+
 } // namespace

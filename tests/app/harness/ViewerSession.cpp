@@ -87,6 +87,8 @@ void ViewerSession::startViewer(const Options& options) {
     } else if (options.display == DisplaySetting::kEmpty) {
         launch.environment.push_back("DISPLAY=");
     }
+    launch.environment.insert(launch.environment.end(), options.environment.begin(),
+                              options.environment.end());
     launch.workingDirectory = mScratch.path();
     launch.stdoutPath = mScratch.file("stdout.txt");
     launch.stderrPath = mScratch.file("stderr.txt");

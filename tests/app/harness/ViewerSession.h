@@ -33,6 +33,7 @@ public:
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
+        std::vector<std::string> environment; // extra NAME=value entries for the viewer
     };
 
     static const char* const kTitle;
