@@ -24,13 +24,6 @@ artifacts="$build_dir/fuzz-artifacts"
 fuzzer="$build_dir/fuzz/load_model_fuzzer"
 read -r -a extra_args <<<"${FUZZ_ARGS:-}"
 
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
-  fi
-}
 
 build() {
   scripts/deps.sh test
@@ -72,7 +65,7 @@ run_target() {
   local log="$1"
   shift
   local status=0
-  with_display "$fuzzer" "$@" 2>&1 | tee "$log" || status=$?
+  "$root/scripts/with-display.sh" "$fuzzer" "$@" 2>&1 | tee "$log" || status=$?
   if [ "$status" -ne 0 ]; then
     say_whose_fault "$log"
     echo "== failing input kept in $artifacts/ (replay: fuzz/run.sh --replay FILE)" >&2

@@ -15,13 +15,6 @@ build="$root/build-sanitize"
 sanitizers="$root/tests/sanitizers"
 reports="$build/sanitizer-reports"
 
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
-  fi
-}
 
 echo "== sanitized build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_SANITIZE=ON \
@@ -60,7 +53,7 @@ mkdir -p "$reports"
 echo "== sanitized tests"
 status=0
 SECONDS=0
-with_display env LD_PRELOAD="$keep_loaded" \
+scripts/with-display.sh env LD_PRELOAD="$keep_loaded" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
 echo "sanitized tests took ${SECONDS}s"
 
