@@ -52,10 +52,8 @@ mkdir -p "$reports"
 
 echo "== sanitized tests"
 status=0
-SECONDS=0
 scripts/with-display.sh env LD_PRELOAD="$keep_loaded" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
-echo "sanitized tests took ${SECONDS}s"
 
 if compgen -G "$reports/report.*" >/dev/null; then
   echo "== sanitizer reports" >&2
