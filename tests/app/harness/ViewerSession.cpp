@@ -48,9 +48,12 @@ const char* const ViewerSession::kTitle = "Mon Application SDL/OpenGL";
 
 ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
-ViewerSession::ViewerSession(Options options) {
+ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeout) {
     if (options.withModel) {
         mScratch.copyIn(modelSource(), "fichiers3DS/greek_sculpture.3ds");
+    }
+    if (options.prepareFolder) {
+        options.prepareFolder(mScratch);
     }
     if (options.display == DisplaySetting::kOwnServer) {
         mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
@@ -75,10 +78,11 @@ std::string ViewerSession::modelSource() {
 
 void ViewerSession::startViewer(const Options& options) {
     ChildProcess::Launch launch;
-    launch.program = VIEWER_PATH;
-    launch.arguments = {VIEWER_PATH};
+    launch.arguments = options.launcher;
+    launch.arguments.push_back(VIEWER_PATH);
     launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
                             options.arguments.end());
+    launch.program = launch.arguments.front();
     // The outer session's display, or a forced SDL driver, must not leak in.
     launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
                                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
@@ -103,7 +107,7 @@ bool ViewerSession::waitUntilInteractive() {
             }
             return mWindow != 0 && mX->isViewable(mWindow);
         },
-        kStartTimeout);
+        mStartTimeout);
     if (!mapped) {
         return false;
     }
@@ -119,7 +123,7 @@ bool ViewerSession::sync() {
     mX->releaseButton(kWheelUp);
     ++mExpectedReports; // SDL makes one wheel event of a press and release
     const bool handled =
-        waitUntil([this] { return unhandledEventReports() >= mExpectedReports; }, kStartTimeout);
+        waitUntil([this] { return unhandledEventReports() >= mExpectedReports; }, mStartTimeout);
     // Reports we did not foresee must not make the next sync return early.
     mExpectedReports = std::max(mExpectedReports, unhandledEventReports());
     return handled;
@@ -167,6 +171,11 @@ void ViewerSession::drag(unsigned int button, PointerAt from, const std::vector<
         mX->movePointer(mWindow, at.x, at.y);
     }
     mX->releaseButton(button);
+}
+
+void ViewerSession::stopServer() {
+    mX.reset();
+    mServer.reset();
 }
 
 std::string ViewerSession::standardOutput() const {

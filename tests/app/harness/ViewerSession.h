@@ -28,18 +28,25 @@ public:
     using Window = XClient::Window;
     using KeySym = XClient::KeySym;
 
+    static const char* const kTitle;
+    static constexpr auto kStartTimeout = std::chrono::seconds(30);
+    static constexpr auto kFrameTimeout = std::chrono::seconds(10);
+    static constexpr auto kExitTimeout = std::chrono::seconds(15);
+
     enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
     struct Options {
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
         std::vector<std::string> environment; // extra NAME=value entries for the viewer
+        // Lays out the working folder before the viewer starts, after the model copy.
+        std::function<void(const ScratchFolder&)> prepareFolder;
+        // A program to run the viewer under (valgrind and its options): the
+        // viewer's path and arguments follow it on the command line.
+        std::vector<std::string> launcher;
+        // How long the window may take to appear, and then to handle input.
+        std::chrono::milliseconds startTimeout = kStartTimeout;
     };
-
-    static const char* const kTitle;
-    static constexpr auto kStartTimeout = std::chrono::seconds(30);
-    static constexpr auto kFrameTimeout = std::chrono::seconds(10);
-    static constexpr auto kExitTimeout = std::chrono::seconds(15);
 
     ViewerSession();
     explicit ViewerSession(Options options);
@@ -78,6 +85,16 @@ public:
         return mViewer->waitForExit(timeout);
     }
 
+    pid_t pid() const { return mViewer->pid(); }
+    // ":N" of the session's own X server, for other programs that drive the window.
+    const std::string& displayName() const { return mServer->displayName(); }
+    // A path inside the viewer's working folder.
+    std::string file(const std::string& relativePath) const { return mScratch.file(relativePath); }
+    // Takes the X server away under the running viewer. Our own connection goes
+    // first, so that the viewer alone sees the server die; from then on only the
+    // process calls (signal, waitForExit, the output) may be used.
+    void stopServer();
+
     std::string standardOutput() const;
     std::string standardError() const;
     std::vector<std::string> outputLines() const;
@@ -92,6 +109,7 @@ private:
     std::unique_ptr<XvfbServer> mServer;
     std::unique_ptr<XClient> mX;
     std::unique_ptr<ChildProcess> mViewer;
+    std::chrono::milliseconds mStartTimeout;
     Window mWindow = 0;
     int mExpectedReports = 0;
 };

@@ -1,0 +1,414 @@
+// Whatever sits at the viewer's model path - nothing, a folder, a cut or
+// corrupted file, another format under the .3ds name, a very large model - the
+// program loads it or reports one error line per load, keeps its window and its
+// keys, and ends normally.
+//
+// VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
+// through the program instead of the default handful (a longer fuzz run).
+#include "CameraProjection.h"
+#include "ChildProcess.h"
+#include "GreekSculpture.h"
+#include "ModelWriter.h"
+#include "ScenePictures.h"
+#include "ScratchFolder.h"
+#include "ViewerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+const std::string kModelPath = "fichiers3DS/greek_sculpture.3ds";
+const std::string kLoaded = "Scene uploaded successfully";
+const std::string kLoadError = "erreur : ";
+// The steps the viewer's loader asks for, so that a reference import judges a
+// file as the viewer must.
+constexpr unsigned int kLoaderSteps =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
+constexpr int kDefaultMutants = 3;
+constexpr std::size_t kLargeModelFaces = 300000;
+
+enum class Outcome { kLoads, kFails };
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string modelBytes() {
+    return readBytes(ViewerSession::modelSource());
+}
+
+// ---------------------------------------------------------------------------
+// 3DS files are trees of chunks: a 16-bit id and a 32-bit length that counts
+// the 6-byte header, little-endian. Only container chunks hold chunks; an
+// object chunk starts with its name.
+
+constexpr std::uint16_t kMainChunk = 0x4D4D;
+constexpr std::uint16_t kEditorChunk = 0x3D3D;
+constexpr std::uint16_t kObjectChunk = 0x4000;
+constexpr std::uint16_t kTriangleMeshChunk = 0x4100;
+constexpr std::uint16_t kVertexListChunk = 0x4110;
+constexpr std::uint16_t kFaceListChunk = 0x4120;
+constexpr std::size_t kChunkHeader = 6;
+
+struct Chunk {
+    std::size_t offset;
+    std::uint16_t id;
+    std::uint32_t length;
+};
+
+std::uint32_t readLittle(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+void writeLittle(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+}
+
+bool isContainer(std::uint16_t id) {
+    return id == kMainChunk || id == kEditorChunk || id == kObjectChunk || id == kTriangleMeshChunk;
+}
+
+void collectChunks(const std::string& bytes, std::size_t from, std::size_t end,
+                   std::vector<Chunk>& chunks) {
+    while (from + kChunkHeader <= end) {
+        const Chunk chunk{from, static_cast<std::uint16_t>(readLittle(bytes, from, 2)),
+                          readLittle(bytes, from + 2, 4)};
+        if (chunk.length < kChunkHeader || from + chunk.length > end) {
+            return;
+        }
+        chunks.push_back(chunk);
+        std::size_t body = from + kChunkHeader;
+        if (chunk.id == kObjectChunk) {
+            body = bytes.find('\0', body) + 1;
+        }
+        if (isContainer(chunk.id)) {
+            collectChunks(bytes, body, from + chunk.length, chunks);
+        }
+        from += chunk.length;
+    }
+}
+
+std::vector<Chunk> chunksOf(const std::string& bytes) {
+    std::vector<Chunk> chunks;
+    collectChunks(bytes, 0, bytes.size(), chunks);
+    return chunks;
+}
+
+// Applies `change` to every chunk with that id; the file must have one.
+std::string withEveryChunk(std::string bytes, std::uint16_t id,
+                           const std::function<void(std::string&, const Chunk&)>& change) {
+    int changed = 0;
+    for (const Chunk& chunk : chunksOf(bytes)) {
+        if (chunk.id == id) {
+            change(bytes, chunk);
+            ++changed;
+        }
+    }
+    if (changed == 0) {
+        ADD_FAILURE() << "no chunk 0x" << std::hex << id << " in the model";
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// What each case lays at the model path, given the scratch folder.
+
+using Layout = std::function<void(const fs::path& modelPath)>;
+
+// A small pyramid: enough for every format to have something to write.
+std::vector<ModelWriter::Mesh> pyramid() {
+    return {{"pyramid",
+             {{-10.0f, 0.0f, -10.0f},
+              {10.0f, 0.0f, -10.0f},
+              {10.0f, 0.0f, 10.0f},
+              {-10.0f, 0.0f, 10.0f},
+              {0.0f, 15.0f, 0.0f}},
+             {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {0, 2, 1}, {0, 3, 2}}}};
+}
+
+Layout writtenAs(const std::string& formatId) {
+    return [formatId](const fs::path& modelPath) {
+        fs::create_directories(modelPath.parent_path());
+        std::string error;
+        ASSERT_TRUE(ModelWriter::write(pyramid(), modelPath.string(), formatId, &error)) << error;
+    };
+}
+
+Layout bytesOf(std::function<std::string()> make) {
+    return [make](const fs::path& modelPath) { writeBytes(modelPath, make()); };
+}
+
+std::string seededGarbage(std::size_t size) {
+    std::mt19937 random(19937u); // the same bytes on every run
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random() & 0xff);
+    }
+    return bytes;
+}
+
+std::string cutTo(double fraction) {
+    const std::string whole = modelBytes();
+    return whole.substr(0, static_cast<std::size_t>(fraction * static_cast<double>(whole.size())));
+}
+
+// The whole sculpture with a count or an index of every mesh made impossible.
+std::string withVertexCount(std::uint32_t count) {
+    return withEveryChunk(modelBytes(), kVertexListChunk, [count](std::string& b, const Chunk& c) {
+        writeLittle(b, c.offset + kChunkHeader, count, 2);
+    });
+}
+
+std::string withFirstFaceIndex(std::uint32_t index) {
+    return withEveryChunk(modelBytes(), kFaceListChunk, [index](std::string& b, const Chunk& c) {
+        writeLittle(b, c.offset + kChunkHeader + 2, index, 2);
+    });
+}
+
+std::string withMainChunkLength(std::uint32_t length) {
+    std::string bytes = modelBytes();
+    writeLittle(bytes, 2, length, 4);
+    return bytes;
+}
+
+void largeSculpture(const fs::path& modelPath) {
+    fs::create_directories(modelPath.parent_path());
+    const GreekSculpture sculpture = GreekSculpture::withFaceTarget(kLargeModelFaces);
+    std::string error;
+    ASSERT_TRUE(ModelWriter::write(sculpture.meshes(), modelPath.string(), "3ds", &error)) << error;
+}
+
+struct BrokenModel {
+    const char* name;
+    Layout lay;
+    Outcome expected;
+
+    friend void PrintTo(const BrokenModel& model, std::ostream* out) { *out << model.name; }
+};
+
+const BrokenModel kBrokenModels[] = {
+    {"FolderWithoutTheFile",
+     [](const fs::path& modelPath) { fs::create_directories(modelPath.parent_path()); },
+     Outcome::kFails},
+    {"EmptyFile", bytesOf([] { return std::string(); }), Outcome::kFails},
+    {"DirectoryAtThePath", [](const fs::path& modelPath) { fs::create_directories(modelPath); },
+     Outcome::kFails},
+    {"CutInTheHeader", bytesOf([] { return modelBytes().substr(0, 4); }), Outcome::kFails},
+    {"CutToHalf", bytesOf([] { return cutTo(0.5); }), Outcome::kFails},
+    {"LastByteMissing", bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
+     Outcome::kFails},
+    {"GarbageBytes", bytesOf([] { return seededGarbage(64 * 1024); }), Outcome::kFails},
+    {"MainChunkLongerThanTheFile", bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
+     Outcome::kFails},
+    {"VertexCountsBeyondTheirChunks", bytesOf([] { return withVertexCount(0xFFFFu); }),
+     Outcome::kFails},
+    {"FacesWithoutVertices", bytesOf([] { return withVertexCount(0); }), Outcome::kFails},
+    // The importer clamps an index past the vertices, with a warning.
+    {"FaceIndicesOutOfRange", bytesOf([] { return withFirstFaceIndex(0xFFF0u); }), Outcome::kLoads},
+    {"ObjRenamed", writtenAs("obj"), Outcome::kFails},
+    {"AsciiPlyRenamed", writtenAs("ply"), Outcome::kFails},
+    {"BinaryStlRenamed", writtenAs("stlb"), Outcome::kFails},
+    {"PngRenamed",
+     bytesOf([] { return readBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png"); }),
+     Outcome::kFails},
+    {"LargeModel300kFaces", largeSculpture, Outcome::kLoads},
+};
+
+// ---------------------------------------------------------------------------
+// One run of the program over a laid-out folder, judged as a user would.
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+AssertionResult endedWithStatusZero(ViewerSession& session) {
+    const std::optional<int> status = session.waitForExit();
+    if (!status.has_value()) {
+        return AssertionFailure() << "the viewer did not end in time";
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        return AssertionFailure() << "the viewer ended with " << ChildProcess::describe(*status);
+    }
+    return AssertionSuccess();
+}
+
+// A sanitized viewer may be told to report on standard error rather than in files.
+AssertionResult noSanitizerReport(const std::string& standardError) {
+    for (const char* marker :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        if (standardError.find(marker) != std::string::npos) {
+            return AssertionFailure() << "sanitizer report on standard error:\n" << standardError;
+        }
+    }
+    return AssertionSuccess();
+}
+
+// Both loads went the expected way: two success lines, or the same error twice.
+AssertionResult reportsBothLoads(const std::string& first, const std::string& last,
+                                 Outcome expected) {
+    if (expected == Outcome::kLoads) {
+        if (first != kLoaded || last != kLoaded) {
+            return AssertionFailure()
+                   << "expected two loads, got \"" << first << "\" and \"" << last << "\"";
+        }
+        return AssertionSuccess();
+    }
+    if (!startsWith(first, kLoadError) || first.size() == kLoadError.size()) {
+        return AssertionFailure() << "expected an error with the importer's text, got \"" << first
+                                  << "\"";
+    }
+    if (last != first) {
+        return AssertionFailure() << "the second load reported \"" << last
+                                  << "\" after the first reported \"" << first << "\"";
+    }
+    return AssertionSuccess();
+}
+
+void runViewerOver(const Layout& lay, Outcome expected) {
+    ViewerSession::Options options;
+    options.withModel = false;
+    options.prepareFolder = [&lay](const ScratchFolder& folder) { lay(folder.file(kModelPath)); };
+    ViewerSession session(options);
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+
+    const Screenshot solarSystem = session.drawWith(XK_p);
+    session.record(solarSystem, "solar-system");
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
+    const Screenshot teapot = session.drawWith(XK_t);
+    session.record(teapot, "teapot");
+    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+
+    session.requestClose();
+    ASSERT_TRUE(endedWithStatusZero(session));
+    EXPECT_TRUE(noSanitizerReport(session.standardError()));
+    const std::vector<std::string> lines = session.outputLines();
+    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
+    EXPECT_TRUE(reportsBothLoads(lines.front(), lines.back(), expected));
+    std::cout << "the viewer reported: " << lines.front() << "\n";
+    EXPECT_EQ(lines[1], "La touche P a été enfoncée");
+    EXPECT_EQ(lines[2], "La touche T a été enfoncée");
+}
+
+class BrokenModels : public ::testing::TestWithParam<BrokenModel> {};
+
+TEST_P(BrokenModels, LoadOrReportOneErrorPerLoadAndLeaveTheViewerWorking) {
+    runViewerOver(GetParam().lay, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheModelPath, BrokenModels, ::testing::ValuesIn(kBrokenModels),
+                         [](const ::testing::TestParamInfo<BrokenModel>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Random corruption: bytes anywhere, and the ids, lengths and counts that the
+// importer trusts. Which way each load must go is what a reference import of
+// the same bytes says.
+
+std::string mutant(unsigned int seed) {
+    std::mt19937 random(seed);
+    std::string bytes = modelBytes();
+    const std::vector<Chunk> chunks = chunksOf(bytes);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    // Off by a little, or anything at all: both find different faults.
+    const auto near = [&](std::uint32_t value) {
+        return pick(2) == 0 ? value + static_cast<std::uint32_t>(pick(129)) - 64U
+                            : static_cast<std::uint32_t>(random());
+    };
+    const int changes = 1 + static_cast<int>(pick(4));
+    for (int i = 0; i < changes; ++i) {
+        const Chunk& chunk = chunks[pick(chunks.size())];
+        const std::size_t field = chunk.offset + kChunkHeader;
+        switch (pick(4)) {
+        case 0:
+            writeLittle(bytes, chunk.offset + 2, near(chunk.length), 4);
+            break;
+        case 1:
+            writeLittle(bytes, chunk.offset, chunks[pick(chunks.size())].id, 2);
+            break;
+        case 2: // the count or field right after the header
+            if (field + 2 <= bytes.size()) {
+                writeLittle(bytes, field, near(readLittle(bytes, field, 2)), 2);
+            }
+            break;
+        default:
+            bytes[chunk.offset + pick(chunk.length)] = static_cast<char>(random() & 0xff);
+            break;
+        }
+    }
+    return bytes;
+}
+
+Outcome referenceOutcome(const fs::path& path) {
+    Assimp::Importer reference;
+    return reference.ReadFile(path.string(), kLoaderSteps) != nullptr ? Outcome::kLoads
+                                                                      : Outcome::kFails;
+}
+
+int mutantCount() {
+    const char* wanted = std::getenv("VIEWER_MODEL_MUTANTS");
+    const int count = wanted != nullptr ? std::atoi(wanted) : kDefaultMutants;
+    return count > 0 ? count : kDefaultMutants;
+}
+
+TEST(MutatedModels, LoadOrFailAsTheImporterSaysAndLeaveTheViewerWorking) {
+    const int count = mutantCount();
+    int loaded = 0;
+    for (int seed = 1; seed <= count; ++seed) {
+        SCOPED_TRACE("mutant seed " + std::to_string(seed));
+        ScratchFolder reference;
+        const fs::path file = reference.file("mutant.3ds");
+        const std::string bytes = mutant(static_cast<unsigned int>(seed));
+        writeBytes(file, bytes);
+        const Outcome expected = referenceOutcome(file);
+        loaded += expected == Outcome::kLoads ? 1 : 0;
+        runViewerOver([&bytes](const fs::path& modelPath) { writeBytes(modelPath, bytes); },
+                      expected);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    std::cout << count << " mutants run, " << loaded << " of them loadable\n";
+}
+
+} // namespace
