@@ -209,6 +209,13 @@ std::string withMainChunkLength(std::uint32_t length) {
     return bytes;
 }
 
+// The README's picture, made from the viewer's own window.
+std::string pictureOfTheTeapot() {
+    const std::string png = readBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
+    EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << "docs/teapot.png is not a PNG";
+    return png;
+}
+
 void largeSculpture(const fs::path& modelPath) {
     fs::create_directories(modelPath.parent_path());
     const GreekSculpture sculpture = GreekSculpture::withFaceTarget(kLargeModelFaces);
@@ -246,9 +253,7 @@ const BrokenModel kBrokenModels[] = {
     {"ObjRenamed", writtenAs("obj"), Outcome::kFails},
     {"AsciiPlyRenamed", writtenAs("ply"), Outcome::kFails},
     {"BinaryStlRenamed", writtenAs("stlb"), Outcome::kFails},
-    {"PngRenamed",
-     bytesOf([] { return readBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png"); }),
-     Outcome::kFails},
+    {"PngRenamed", bytesOf(pictureOfTheTeapot), Outcome::kFails},
     {"LargeModel300kFaces", largeSculpture, Outcome::kLoads},
 };
 
