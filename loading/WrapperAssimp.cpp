@@ -1,5 +1,7 @@
 #include "loading/WrapperAssimp.h"
 
+#include "loading/RegularFileIOSystem.h"
+
 #include <assimp/postprocess.h>
 #include <cstdio>
 
@@ -16,6 +18,7 @@ Assimp::Importer WrapperAssimp::importer;
 WrapperAssimp* WrapperAssimp::getInstance() {
     if (sInstance == nullptr) {
         sInstance = new WrapperAssimp();
+        importer.SetIOHandler(new RegularFileIOSystem()); // the importer owns it
     }
     return sInstance;
 }

@@ -19,6 +19,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -243,6 +244,22 @@ const BrokenModel kBrokenModels[] = {
     {"LastByteMissing", bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
      Outcome::kFails},
     {"GarbageBytes", bytesOf([] { return seededGarbage(64 * 1024); }), Outcome::kFails},
+    // Opening a FIFO blocks until a writer comes, and a device may never end:
+    // the loader must refuse both rather than hang before the window is usable.
+    {"FifoAtThePath",
+     [](const fs::path& modelPath) {
+         fs::create_directories(modelPath.parent_path());
+         if (mkfifo(modelPath.c_str(), 0600) != 0) {
+             throw std::runtime_error("mkfifo failed");
+         }
+     },
+     Outcome::kFails},
+    {"LinkToAnEndlessDevice",
+     [](const fs::path& modelPath) {
+         fs::create_directories(modelPath.parent_path());
+         fs::create_symlink("/dev/zero", modelPath);
+     },
+     Outcome::kFails},
     {"MainChunkLongerThanTheFile", bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
      Outcome::kFails},
     {"VertexCountsBeyondTheirChunks", bytesOf([] { return withVertexCount(0xFFFFu); }),

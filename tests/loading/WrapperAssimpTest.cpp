@@ -6,11 +6,13 @@
 #include "ConsoleCapture.h"
 #include "ModelWriter.h"
 #include "ScratchFolder.h"
+#include "loading/RegularFileIOSystem.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bitset>
@@ -193,6 +195,19 @@ const BadInput kBadInputs[] = {
      }},
     {"GarbageBytes",
      [](const fs::path& dir) { return writeBytes(dir / "garbage.3ds", garbage(4096)); }},
+    {"Fifo",
+     [](const fs::path& dir) {
+         const fs::path fifo = dir / "fifo.3ds";
+         if (mkfifo(fifo.c_str(), 0600) != 0) {
+             throw std::runtime_error("mkfifo failed");
+         }
+         return fifo;
+     }},
+    {"EndlessDevice",
+     [](const fs::path& dir) {
+         fs::create_symlink("/dev/zero", dir / "zero.3ds");
+         return dir / "zero.3ds";
+     }},
     {"TruncatedToHalf", [](const fs::path& dir) { return truncated3ds(dir, 0.5); }},
     {"TruncatedInTheHeader", [](const fs::path& dir) { return truncated3ds(dir, 0.01); }},
 };
@@ -212,7 +227,10 @@ TEST_P(WrapperAssimpBadInput, PrintsTheImportersErrorOnOneLineAndLeavesNoScene) 
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
     EXPECT_EQ(printed.back(), '\n');
     EXPECT_GT(printed.size(), kErrorPrefix.size() + 1) << "no error text";
+    // The loader reads regular files only, so the reference importer must too:
+    // on a FIFO the stock one would block for ever.
     Assimp::Importer reference;
+    reference.SetIOHandler(new RegularFileIOSystem());
     ASSERT_EQ(reference.ReadFile(bad.string(), kLoaderSteps), nullptr);
     EXPECT_EQ(printed, kErrorPrefix + reference.GetErrorString() + "\n");
     // A failure after a success drops the earlier scene too.
