@@ -281,17 +281,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-AssertionResult endedWithStatusZero(ViewerSession& session) {
-    const std::optional<int> status = session.waitForExit();
-    if (!status.has_value()) {
-        return AssertionFailure() << "the viewer did not end in time";
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return AssertionFailure() << "the viewer ended with " << ChildProcess::describe(*status);
-    }
-    return AssertionSuccess();
-}
-
 // A sanitized viewer may be told to report on standard error rather than in files.
 AssertionResult noSanitizerReport(const std::string& standardError) {
     for (const char* marker :
@@ -339,7 +328,7 @@ void runViewerOver(const Layout& lay, Outcome expected) {
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
 
     session.requestClose();
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     EXPECT_TRUE(noSanitizerReport(session.standardError()));
     const std::vector<std::string> lines = session.outputLines();
     ASSERT_EQ(lines.size(), 4u) << session.standardOutput();

@@ -245,17 +245,6 @@ struct SignalAt {
     }
 };
 
-AssertionResult endedWithStatusZero(ViewerSession& session) {
-    const std::optional<int> status = session.waitForExit();
-    if (!status.has_value()) {
-        return AssertionFailure() << "the viewer did not end in time";
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return AssertionFailure() << "the viewer ended with " << ChildProcess::describe(*status);
-    }
-    return AssertionSuccess();
-}
-
 // The load report comes first and last, and never in between.
 AssertionResult loadedAtStartAndAtShutdownOnly(const std::vector<std::string>& lines) {
     const auto loads = std::count(lines.begin(), lines.end(), kLoaded);
@@ -281,7 +270,7 @@ TEST_P(Signalled, TearsDownNormallyAndEndsWithStatusZero) {
     session.signal(at.signalNumber);
     busy.carryOn();
 
-    ASSERT_TRUE(endedWithStatusZero(session)) << session.standardError();
+    ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
     const std::vector<std::string> lines = session.outputLines();
     EXPECT_TRUE(loadedAtStartAndAtShutdownOnly(lines));
     std::cout << lines.size() - 2 << " key echoes before the end\n";

@@ -236,17 +236,6 @@ AssertionResult drawsOnABoundKey(ViewerSession& session, Storm& storm) {
     return AssertionSuccess();
 }
 
-AssertionResult endedWithStatusZero(ViewerSession& session) {
-    const std::optional<int> status = session.waitForExit();
-    if (!status.has_value()) {
-        return AssertionFailure() << "the viewer did not end in time";
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return AssertionFailure() << "the viewer ended with " << ChildProcess::describe(*status);
-    }
-    return AssertionSuccess();
-}
-
 AssertionResult flatAfterWarmUp(const std::vector<long>& samples) {
     const long baseline = samples[kWarmUpRounds - 1];
     const long last = samples.back();
@@ -291,7 +280,7 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
 
     const int keyDownsBeforeClose = storm.keyDowns();
     storm.round([&] { session.requestClose(); });
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     const auto took =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
 

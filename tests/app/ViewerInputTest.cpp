@@ -66,6 +66,8 @@ TEST(SceneKeys, PAndTSwitchScenesAndEveryBoundKeyAdvancesTheSolarSystem) {
     const Screenshot turned = session.drawWith(XK_p);
     session.record(turned, "turned");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(turned, camera, 120));
+    // A clean exit also lets a sanitized build check the session for leaks.
+    EXPECT_TRUE(session.closesWithStatusZero());
 }
 
 struct CameraKey {
@@ -109,6 +111,8 @@ TEST_P(CameraKeys, NextFrameShowsTheChangedCamera) {
     EXPECT_NEAR(actual.centroid.x, expected.centroid.x, 1.5);
     EXPECT_NEAR(actual.centroid.y, expected.centroid.y, 1.5);
     EXPECT_NEAR(actual.spread / expected.spread, 1.0, key.spreadTolerance);
+    // A clean exit also lets a sanitized build check the session for leaks.
+    EXPECT_TRUE(session.closesWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +164,8 @@ TEST_P(UndoingKeys, SecondKeyBringsTheFirstPictureBack) {
     session.record(moved, "moved");
     session.record(back, "back");
     EXPECT_EQ(back.differingPixels(before), 0);
+    // A clean exit also lets a sanitized build check the session for leaks.
+    EXPECT_TRUE(session.closesWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,6 +209,8 @@ TEST_P(RightDrags, MoveTheAimPointSeenInTheNextFrame) {
     EXPECT_NEAR(actual.centroid.x, expected.centroid.x, 1.5);
     EXPECT_NEAR(actual.centroid.y, expected.centroid.y, 1.5);
     EXPECT_NEAR(actual.spread / expected.spread, 1.0, 0.006);
+    // A clean exit also lets a sanitized build check the session for leaks.
+    EXPECT_TRUE(session.closesWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +247,8 @@ TEST_P(LeftDrags, TurnTheCameraAboutTheScene) {
     session.record(after, "after");
     const Vec3 eye{-5400.0 * std::sin(drag.turn), 0.0, 5400.0 * std::cos(drag.turn)};
     EXPECT_TRUE(ScenePictures::showsSolarSystem(after, kStart.withEye(eye), 2));
+    // A clean exit also lets a sanitized build check the session for leaks.
+    EXPECT_TRUE(session.closesWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(

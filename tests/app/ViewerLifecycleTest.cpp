@@ -29,17 +29,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-AssertionResult endedWithStatusZero(ViewerSession& session) {
-    const std::optional<int> status = session.waitForExit();
-    if (!status.has_value()) {
-        return AssertionFailure() << "the viewer did not end in time";
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return AssertionFailure() << "the viewer ended with " << ChildProcess::describe(*status);
-    }
-    return AssertionSuccess();
-}
-
 TEST(StartUp, ReportsTheLoadedModelAndDrawsNothingBeforeABoundKey) {
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
@@ -59,7 +48,7 @@ TEST(StartUp, ReportsTheLoadedModelAndDrawsNothingBeforeABoundKey) {
     EXPECT_TRUE(ScenePictures::showsSolarSystem(drawn, CameraProjection::atStart(), 1));
 
     session.requestClose();
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     const std::vector<std::string> expected = {kLoaded, "La touche Q a été enfoncée",
                                                "La touche Left Shift a été enfoncée",
                                                "La touche P a été enfoncée", kLoaded};
@@ -93,7 +82,7 @@ TEST(KeyEcho, EveryKeyDownIsEchoedWithItsSdlName) {
     expected.push_back(kLoaded);
     ASSERT_TRUE(session.sync());
     session.requestClose();
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     EXPECT_EQ(session.outputLines(), expected);
 }
 
@@ -118,7 +107,7 @@ TEST_P(Closing, EndsWithStatusZeroAfterTheSecondLoadReport) {
         session.signal(SIGINT);
         break;
     }
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     const std::vector<std::string> expected = {kLoaded, "La touche T a été enfoncée", kLoaded};
     EXPECT_EQ(session.outputLines(), expected);
 }
@@ -150,7 +139,7 @@ TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
 
     session.requestClose();
-    ASSERT_TRUE(endedWithStatusZero(session));
+    ASSERT_TRUE(session.endedWithStatusZero());
     const std::vector<std::string> lines = session.outputLines();
     ASSERT_EQ(lines.size(), 4u);
     for (const std::string& report : {lines.front(), lines.back()}) {

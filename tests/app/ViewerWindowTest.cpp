@@ -17,18 +17,6 @@
 
 namespace {
 
-::testing::AssertionResult endedWithStatusZero(ViewerSession& session) {
-    const std::optional<int> status = session.waitForExit();
-    if (!status.has_value()) {
-        return ::testing::AssertionFailure() << "the viewer did not end in time";
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        return ::testing::AssertionFailure()
-               << "the viewer ended with " << ChildProcess::describe(*status);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST(ViewerWindow, OpensOneResizable700By700WindowWithItsTitle) {
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
@@ -39,7 +27,7 @@ TEST(ViewerWindow, OpensOneResizable700By700WindowWithItsTitle) {
     EXPECT_EQ(x.size(session.window()).height, 700);
     EXPECT_TRUE(x.isResizable(session.window()));
     session.requestClose();
-    EXPECT_TRUE(endedWithStatusZero(session));
+    EXPECT_TRUE(session.endedWithStatusZero());
 }
 
 // The command line goes to GLUT alone: whatever it says, the window and the
@@ -60,7 +48,7 @@ TEST_P(CommandLine, ChangesNeitherTheWindowNorWhatItShows) {
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
 
     session.requestClose();
-    EXPECT_TRUE(endedWithStatusZero(session));
+    EXPECT_TRUE(session.endedWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
@@ -104,7 +92,7 @@ TEST_P(Resize, NextFramesFillTheNewSize) {
     EXPECT_TRUE(ScenePictures::showsSolarSystem(resized, camera, 3));
 
     session.requestClose();
-    EXPECT_TRUE(endedWithStatusZero(session));
+    EXPECT_TRUE(session.endedWithStatusZero());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Resize,

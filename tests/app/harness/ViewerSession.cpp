@@ -1,5 +1,7 @@
 #include "ViewerSession.h"
 
+#include <sys/wait.h>
+
 #include "Polling.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +203,21 @@ int ViewerSession::unhandledEventReports() const {
 
 void ViewerSession::record(const Screenshot& picture, const std::string& name) const {
     picture.savePpm(mScratch.file(name + ".ppm"));
+}
+
+::testing::AssertionResult ViewerSession::endedWithStatusZero() {
+    const std::optional<int> status = waitForExit();
+    if (!status.has_value()) {
+        return ::testing::AssertionFailure() << "the viewer did not end in time";
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        return ::testing::AssertionFailure()
+               << "the viewer ended with " << ChildProcess::describe(*status);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ViewerSession::closesWithStatusZero() {
+    requestClose();
+    return endedWithStatusZero();
 }

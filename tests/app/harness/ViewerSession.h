@@ -6,6 +6,8 @@
 #include "XClient.h"
 #include "XvfbServer.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -84,6 +86,10 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) {
         return mViewer->waitForExit(timeout);
     }
+    // Waits for the viewer to end; success only for a normal exit with status 0.
+    ::testing::AssertionResult endedWithStatusZero();
+    // Sends a user's close request, then as endedWithStatusZero.
+    ::testing::AssertionResult closesWithStatusZero();
 
     pid_t pid() const { return mViewer->pid(); }
     // ":N" of the session's own X server, for other programs that drive the window.
