@@ -104,7 +104,8 @@ std::unique_ptr<ChildProcess> startTypist(const ViewerSession& session) {
     launch.arguments = {
         "xdotool", "key",     "--delay", "2", "--repeat", std::to_string(kTypistRepeats),
         "x",       "shift+x", "t",       "p"};
-    launch.environment = ChildProcess::currentEnvironment();
+    // The outer display must not leak in: a second DISPLAY entry would be ignored.
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(), {"DISPLAY"});
     launch.environment.push_back("DISPLAY=" + session.displayName());
     return std::make_unique<ChildProcess>(launch);
 }
