@@ -109,12 +109,6 @@ void writeModelFile(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-// SDL's session bus connection (libdbus) keeps buffers LeakSanitizer cannot
-// trace back to a root; they are not ours and not the loading path's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     createGlContext();
     setUpView();

@@ -33,10 +33,10 @@ build() {
   cmake --build "$build_dir" --target load_model_fuzzer -j "$(nproc)"
 }
 
-# Assimp's known leak on rejected 3DS files would end every run at once; see the
-# file. Symbolised stacks make a report readable.
+# Library leaks (Assimp's on rejected 3DS files would end every run at once) are
+# suppressed by library name in the one suppressions file. Symbolised stacks make a report readable.
 set_sanitizer_options() {
-  export LSAN_OPTIONS="suppressions=$root/fuzz/assimp-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
   if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer >/dev/null; then
     ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)"
