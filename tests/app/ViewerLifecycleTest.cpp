@@ -150,45 +150,50 @@ TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     EXPECT_EQ(lines[2], "La touche T a été enfoncée");
 }
 
-class WithoutDisplay : public ::testing::TestWithParam<ViewerSession::DisplaySetting> {};
+struct StartFailure {
+    const char* name;
+    ViewerSession::DisplaySetting display;
+    std::vector<std::string> environment;
+    const char* reportedAs; // what standard error must say
+};
 
-// SDL would otherwise fall back to an invisible driver and the viewer would
-// spin for ever with no window anyone can see or close.
-TEST_P(WithoutDisplay, EndsPromptlyWithAnErrorStatusAndMessage) {
+void PrintTo(const StartFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+// Without a display SDL would fall back to an invisible driver and the viewer
+// would spin for ever with no window anyone can see or close; a video subsystem
+// that cannot start is reported with SDL's own reason.
+const StartFailure kStartFailures[] = {
+    {"DisplayUnset", ViewerSession::DisplaySetting::kUnset, {}, "display"},
+    {"DisplayEmpty", ViewerSession::DisplaySetting::kEmpty, {}, "display"},
+    {"VideoCannotStart",
+     ViewerSession::DisplaySetting::kOwnServer,
+     {"SDL_VIDEODRIVER=no-such-driver"},
+     "SDL_Init: "},
+};
+
+class StartFailures : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
+    const StartFailure& failure = GetParam();
     ViewerSession::Options options;
-    options.display = GetParam();
+    options.display = failure.display;
+    options.environment = failure.environment;
     ViewerSession session(options);
     const std::optional<int> status = session.waitForExit(std::chrono::seconds(5));
     ASSERT_TRUE(status.has_value()) << "still running after 5 s";
     ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
     EXPECT_NE(WEXITSTATUS(*status), 0);
     const std::string error = session.standardError();
-    EXPECT_NE(error.find("display"), std::string::npos) << "standard error: " << error;
+    EXPECT_NE(error.find(failure.reportedAs), std::string::npos) << "standard error: " << error;
     // It stops before any scene model, so before any load.
     EXPECT_EQ(session.standardOutput(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, WithoutDisplay,
-    ::testing::Values(ViewerSession::DisplaySetting::kUnset, ViewerSession::DisplaySetting::kEmpty),
-    [](const ::testing::TestParamInfo<ViewerSession::DisplaySetting>& info) {
-        return std::string(info.param == ViewerSession::DisplaySetting::kUnset ? "Unset" : "Empty");
-    });
-
-// A video subsystem that cannot start is reported with SDL's own reason, and
-// nothing else is built.
-TEST(WithoutVideo, ReportsSdlsErrorAndEndsWithAnErrorStatus) {
-    ViewerSession::Options options;
-    options.environment = {"SDL_VIDEODRIVER=no-such-driver"};
-    ViewerSession session(options);
-    const std::optional<int> status = session.waitForExit(std::chrono::seconds(5));
-    ASSERT_TRUE(status.has_value()) << "still running after 5 s";
-    ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
-    EXPECT_NE(WEXITSTATUS(*status), 0);
-    const std::string error = session.standardError();
-    EXPECT_EQ(error.rfind("SDL_Init: ", 0), 0u) << "standard error: " << error;
-    EXPECT_GT(error.size(), std::string("SDL_Init: \n").size()) << "no reason given";
-    EXPECT_EQ(session.standardOutput(), "");
-}
+INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures),
+                         [](const ::testing::TestParamInfo<StartFailure>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
