@@ -1,18 +1,24 @@
 #!/usr/bin/python3
 """Runs viewer_bench and compares each BM_Frame with its BM_RawFrame.
 
-Every case runs --repetitions times, the repetitions of all cases shuffled
-together (Google Benchmark's random interleaving), so that a slow spell of the
-machine falls on both sides alike. Prints, per scene, the median real time of a
-frame and its spread (min-max over the repetitions), the ratio of the medians
-(the target) and of the minima (the least disturbed repetitions, a check when
-the machine is busy), and the allocations per frame averaged over every
-iteration of every repetition. Targets: ratio <= 1.05 and
-allocs(frame) - allocs(raw) < 0.01.
+Two passes, each with the repetitions of all cases shuffled together (Google
+Benchmark's random interleaving):
 
-Mesa's allocations per frame follow a short cycle (109 to 115 for the points),
-so the average settles to 0.01 only over a few thousand frames: keep
---repetitions x --min-time large enough for that.
+  timing       many short repetitions (default 100 of 0.1 s), so that a busy
+               machine's slow spells fall on both sides alike, which a few long
+               ones do not;
+  allocations  a few long ones (default 2 of 10 s). Mesa's allocations per frame
+               follow a short cycle (109 to 115 for the points) and every
+               repetition starts and stops somewhere in it, which shifts its
+               total by up to about 7: the average per frame settles well
+               below 0.01 only over a few thousand frames.
+
+Prints, per scene, the median real time of a frame and its spread (min-max over
+the repetitions), the ratio of the medians (the target), the ratio of the
+median CPU times of the main thread (where all of the viewer's own code runs;
+the rest of the real time is llvmpipe's threads, whose scheduling is most of the
+noise), and the allocations per frame averaged over every frame of the
+allocation pass. Targets: ratio <= 1.05 and allocs(frame) - allocs(raw) < 0.01.
 
 Run from anywhere; the benchmark runs from the repository root. Without
 --display it starts a private Xvfb.
@@ -40,19 +46,24 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="build directory holding viewer_bench (default: build)")
-    parser.add_argument("--repetitions", type=int, default=20)
-    parser.add_argument("--min-time", type=float, default=2.0,
-                        help="seconds per repetition of each case (default: 2.0)")
+    parser.add_argument("--repetitions", type=int, default=100,
+                        help="repetitions of each case in the timing pass (default: 100)")
+    parser.add_argument("--min-time", type=float, default=0.1,
+                        help="seconds per repetition in the timing pass (default: 0.1)")
+    parser.add_argument("--alloc-repetitions", type=int, default=2,
+                        help="repetitions of each case in the allocation pass (default: 2)")
+    parser.add_argument("--alloc-min-time", type=float, default=10.0,
+                        help="seconds per repetition in the allocation pass (default: 10)")
     parser.add_argument("--display", help="an X display to use instead of a private Xvfb")
-    parser.add_argument("--json", help="also keep Google Benchmark's JSON output here")
+    parser.add_argument("--json", help="a folder to keep Google Benchmark's JSON output in")
     return parser.parse_args()
 
 
-def run_benchmark(arguments, display, json_path):
+def run_benchmark(arguments, display, json_path, repetitions, min_time):
     command = [os.path.join(os.path.abspath(arguments.build), "viewer_bench"),
-               "--benchmark_repetitions=%d" % arguments.repetitions,
+               "--benchmark_repetitions=%d" % repetitions,
                "--benchmark_enable_random_interleaving=true",
-               "--benchmark_min_time=%g" % arguments.min_time,
+               "--benchmark_min_time=%g" % min_time,
                "--benchmark_out=" + json_path, "--benchmark_out_format=json"]
     environment = dict(os.environ, DISPLAY=display)
     # The viewer's frame-rate line goes to stderr once a second; keep it out of the way.
@@ -64,6 +75,14 @@ def run_benchmark(arguments, display, json_path):
             sys.exit("viewer_bench failed with status %d" % result.returncode)
     with open(json_path) as output:
         return json.load(output)
+
+
+def run_passes(arguments, display, folder):
+    timing = run_benchmark(arguments, display, os.path.join(folder, "frames-timing.json"),
+                           arguments.repetitions, arguments.min_time)
+    allocations = run_benchmark(arguments, display, os.path.join(folder, "frames-allocs.json"),
+                                arguments.alloc_repetitions, arguments.alloc_min_time)
+    return timing, allocations
 
 
 def group_runs(report):
@@ -78,12 +97,14 @@ def group_runs(report):
     return runs
 
 
-def summarise(runs):
-    times = [run["real_time"] for run in runs]
-    iterations = sum(run["iterations"] for run in runs)
-    allocs = sum(run["allocs"] * run["iterations"] for run in runs) / iterations
+def summarise(timed, counted):
+    times = [run["real_time"] for run in timed]
+    cpu = [run["cpu_time"] for run in timed]
+    frames = sum(run["iterations"] for run in counted)
+    allocs = sum(run["allocs"] * run["iterations"] for run in counted) / frames
     return {"median": statistics.median(times), "min": min(times), "max": max(times),
-            "unit": runs[0]["time_unit"], "allocs": allocs, "iterations": iterations}
+            "cpu": statistics.median(cpu), "unit": timed[0]["time_unit"], "allocs": allocs,
+            "frames": frames}
 
 
 def print_context(context):
@@ -96,21 +117,24 @@ def print_context(context):
     print()
 
 
-def print_table(runs):
+def print_table(timed, counted):
     print("| scene | BM_Frame median (min-max) | BM_RawFrame median (min-max) | ratio "
-          "| ratio of minima | allocs frame | allocs raw | difference |")
+          "| CPU ratio | allocs frame | allocs raw | difference |")
     print("|---|---|---|---|---|---|---|---|")
     met = True
+    frames = []
     for scene in SCENES:
-        frame = summarise(runs["BM_Frame/" + scene])
-        raw = summarise(runs["BM_RawFrame/" + scene])
+        frame = summarise(timed["BM_Frame/" + scene], counted["BM_Frame/" + scene])
+        raw = summarise(timed["BM_RawFrame/" + scene], counted["BM_RawFrame/" + scene])
+        frames += [frame["frames"], raw["frames"]]
         ratio = frame["median"] / raw["median"]
         difference = frame["allocs"] - raw["allocs"]
         met = met and ratio <= TIME_TARGET and difference < ALLOC_TARGET
         print("| %s | %s | %s | %.3f | %.3f | %.3f | %.3f | %+.3f |" % (
-            scene, describe(frame), describe(raw), ratio, frame["min"] / raw["min"],
+            scene, describe(frame), describe(raw), ratio, frame["cpu"] / raw["cpu"],
             frame["allocs"], raw["allocs"], difference))
     print()
+    print("allocs: averaged over at least %d frames of each case" % min(frames))
     print("targets (ratio of medians <= %.2f, allocs difference < %.2f): %s" % (
         TIME_TARGET, ALLOC_TARGET, "met" if met else "NOT met"))
 
@@ -123,14 +147,15 @@ def describe(summary):
 def main():
     arguments = parse_arguments()
     with tempfile.TemporaryDirectory() as scratch:
-        json_path = arguments.json or os.path.join(scratch, "frames.json")
+        folder = arguments.json or scratch
+        os.makedirs(folder, exist_ok=True)
         if arguments.display:
-            report = run_benchmark(arguments, arguments.display, json_path)
+            timing, allocations = run_passes(arguments, arguments.display, folder)
         else:
             with Xvfb() as server:
-                report = run_benchmark(arguments, server.display, json_path)
-    print_context(report["context"])
-    print_table(group_runs(report))
+                timing, allocations = run_passes(arguments, server.display, folder)
+    print_context(timing["context"])
+    print_table(group_runs(timing), group_runs(allocations))
 
 
 if __name__ == "__main__":

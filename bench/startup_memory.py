@@ -47,7 +47,7 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="build directory holding viewer and bare_viewer (default: build)")
-    parser.add_argument("--runs", type=int, default=10, help="runs of each program (default: 10)")
+    parser.add_argument("--runs", type=int, default=20, help="runs of each program (default: 20)")
     parser.add_argument("--settle", type=float, default=0.5,
                         help="seconds between the first load and the RSS reading (default: 0.5)")
     parser.add_argument("--timeout", type=float, default=30.0)
@@ -132,7 +132,8 @@ def wait_for_exit(process, timeout):
             return usage.ru_maxrss
         time.sleep(0.01)
     process.kill()
-    os.wait4(process.pid, 0)
+    _, status, _ = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
     raise RuntimeError("still running %g s after the window was closed" % timeout)
 
 
