@@ -13,7 +13,7 @@ jobs="$(nproc)"
 
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_WARNINGS_AS_ERRORS=ON \
-  -DVIEWER_BUILD_TESTS=ON >/dev/null
+  -DVIEWER_BUILD_TESTS=ON -DVIEWER_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
