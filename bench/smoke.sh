@@ -7,13 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
-with_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
-  fi
-}
 
 if [ ! -x "$build/viewer_bench" ] || [ ! -x "$build/bare_viewer" ]; then
   echo "no $build/viewer_bench or $build/bare_viewer: configure with -DVIEWER_BUILD_BENCHMARKS=ON and build" >&2
@@ -21,7 +14,7 @@ if [ ! -x "$build/viewer_bench" ] || [ ! -x "$build/bare_viewer" ]; then
 fi
 
 echo "== viewer_bench (smoke)"
-with_display "$build/viewer_bench" --benchmark_min_time=0.01
+scripts/with-display.sh "$build/viewer_bench" --benchmark_min_time=0.01
 
 echo "== start-up and memory (smoke)"
 bench/startup_memory.py --build "$build" --runs 1 --settle 0.1
