@@ -12,6 +12,18 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
 }
 
 ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
+    if (!mKeep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+}
+
+std::string ScratchFolder::file(const std::string& relativePath) const {
+    return (mPath / relativePath).string();
+}
+
+void ScratchFolder::copyIn(const std::string& source, const std::string& relativePath) const {
+    const std::filesystem::path target = file(relativePath);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 // A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes, unless keep() was called (a failing
+// test keeps its files to look at).
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix = "viewer-test");
@@ -13,7 +14,12 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return mPath; }
+    std::string file(const std::string& relativePath) const;
+    // Copies `source` to `relativePath` inside the folder, creating its parents.
+    void copyIn(const std::string& source, const std::string& relativePath) const;
+    void keep() { mKeep = true; }
 
 private:
     std::filesystem::path mPath;
+    bool mKeep = false;
 };

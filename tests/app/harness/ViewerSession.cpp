@@ -70,7 +70,7 @@ ViewerSession::~ViewerSession() {
     mServer.reset();
     if (::testing::Test::HasFailure()) {
         mScratch.keep();
-        std::cerr << "viewer output and pictures kept in " << mScratch.path() << "\n";
+        std::cerr << "viewer output and pictures kept in " << mScratch.path().string() << "\n";
     }
 }
 
@@ -95,7 +95,7 @@ void ViewerSession::startViewer(const Options& options) {
     }
     launch.environment.insert(launch.environment.end(), options.environment.begin(),
                               options.environment.end());
-    launch.workingDirectory = mScratch.path();
+    launch.workingDirectory = mScratch.path().string();
     launch.stdoutPath = mScratch.file("stdout.txt");
     launch.stderrPath = mScratch.file("stderr.txt");
     mViewer = std::make_unique<ChildProcess>(launch);

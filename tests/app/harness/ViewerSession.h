@@ -111,7 +111,7 @@ public:
 private:
     void startViewer(const Options& options);
 
-    ScratchFolder mScratch;
+    ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
     std::unique_ptr<XClient> mX;
     std::unique_ptr<ChildProcess> mViewer;
