@@ -10,6 +10,7 @@ public:
     class PointLightSource; // defined in lighting/PointLightSource.h
 
     static constexpr int kCameraRepere = 1;
+    static constexpr int kWorldRepere = 0; // as is every value but 1
 
     LightSourceData();
     ~LightSourceData();

@@ -1,13 +1,9 @@
 #include "render/DisplayManager.h"
 
+#include "lighting/LightSourceData.h"
 #include "render/GeometricTransform.h"
 #include "render/RenderingGlobalRoutines.h"
 #include "scene/Modele.h"
-
-namespace {
-constexpr int kCameraFrame = 1;
-constexpr int kWorldFrame = 0;
-} // namespace
 
 DisplayManager::DisplayManager() : mWindowChanged(true) {
     RenderingGlobalRoutines::Init();
@@ -22,9 +18,9 @@ void DisplayManager::Affichage(const Modele& modele) {
     Camera::ClearModelView();
     // Camera-frame lights are placed under the identity, so they follow the eye;
     // world-frame lights are placed after the viewing transform, so they stay put.
-    modele.getLightSources().ApplyLightPositions(kCameraFrame);
+    modele.getLightSources().ApplyLightPositions(LightSourceData::kCameraRepere);
     modele.getCamera().ApplyCameraCoordinates();
-    modele.getLightSources().ApplyLightPositions(kWorldFrame);
+    modele.getLightSources().ApplyLightPositions(LightSourceData::kWorldRepere);
     modele.getLightSources().ApplyLightIntensities();
     modele.ApplyModelTransform();
     RenderingGlobalRoutines::ApplyMaterial(modele.getDefaultMaterial());
