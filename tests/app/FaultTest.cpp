@@ -219,9 +219,14 @@ TEST_P(ServerGone, EndsTheViewerPromptlyWithAFailureStatus) {
     ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status) << "\n"
                                     << session.standardError();
     EXPECT_NE(WEXITSTATUS(*status), 0);
-    EXPECT_NE(session.standardError().find("X connection to "), std::string::npos)
+    // Xlib's own I/O error handler says which display was lost, in one of two
+    // forms depending on how the read failed: "X connection to :N broken" for a
+    // closed pipe, "XIO:  fatal IO error N (...) on X server ":N"" otherwise.
+    const std::string errors = session.standardError();
+    EXPECT_TRUE(errors.find("X connection to ") != std::string::npos ||
+                errors.find("on X server \"") != std::string::npos)
         << "no word of the lost display on standard error:\n"
-        << session.standardError();
+        << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ServerGone,

@@ -1,5 +1,4 @@
 #include "FakeClock.h"
-#include "GlTestContext.h"
 
 #include "scene/FramesData.h"
 
@@ -27,7 +26,6 @@ std::string report(long frames, int seconds, long fps) {
 
 class FramesDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { GlTestContext::resetState(); }
     void TearDown() override { FakeClock::setTicks(0); }
 
     bool updateAt(Uint32 milliseconds) {

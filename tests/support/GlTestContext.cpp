@@ -1,5 +1,7 @@
 #include "GlTestContext.h"
 
+#include "TestDisplay.h"
+
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -17,6 +19,12 @@ SDL_GLContext gContext = nullptr;
 } // namespace
 
 void GlTestContext::create() {
+    try {
+        TestDisplay::ensure();
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::exit(1);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         std::exit(1);

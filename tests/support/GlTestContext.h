@@ -9,7 +9,7 @@
 // One visible 700 x 700 SDL window with the viewer's kind of GL context (SDL's
 // default, double-buffered), current on the test thread, and GLUT initialised so
 // that wire spheres and teapots can be drawn. Created once per test process by
-// the GoogleTest environment in GlTestMain.cpp; needs an X display (Xvfb).
+// the GoogleTest environment in GlTestMain.cpp, on the display TestDisplay gives.
 class GlTestContext {
 public:
     static constexpr int kWidth = 700;

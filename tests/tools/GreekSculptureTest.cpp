@@ -34,7 +34,10 @@ constexpr unsigned int kLoaderSteps =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
 static_assert(kLoaderSteps == 0x18008, "the loader's post-processing steps");
 
-constexpr const char* kCommittedModel = "fichiers3DS/greek_sculpture.3ds";
+// Where the maker writes by default, relative to its working folder, and the
+// committed file in the source tree.
+constexpr const char* kModelPath = "fichiers3DS/greek_sculpture.3ds";
+const fs::path kCommittedModel = fs::path(VIEWER_SOURCE_DIR) / kModelPath;
 constexpr std::size_t kStressFaces = 300000;
 
 std::string readFile(const fs::path& path) {
@@ -195,8 +198,8 @@ TEST(GreekSculptureMaker, RewritesTheCommittedFileByteForByte) {
     fs::create_directory(work.path() / "fichiers3DS");
     const MakerRun run = runMaker(work.path(), "");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, countsLine(kCommittedModel, GreekSculpture()));
-    EXPECT_TRUE(readFile(work.path() / kCommittedModel) == readFile(kCommittedModel))
+    EXPECT_EQ(run.out, countsLine(kModelPath, GreekSculpture()));
+    EXPECT_TRUE(readFile(work.path() / kModelPath) == readFile(kCommittedModel))
         << "the committed model is stale: run make_greek_sculpture from the repository root";
 }
 

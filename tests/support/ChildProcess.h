@@ -7,7 +7,7 @@
 #include <vector>
 
 // A program started with posix_spawn in a folder of our choosing, with its
-// standard output and error sent to files. The destructor kills and reaps a
+// standard output and error sent to files or shared with ours. The destructor kills and reaps a
 // child that is still running, so no test leaves one behind.
 class ChildProcess {
 public:
@@ -16,8 +16,8 @@ public:
         std::vector<std::string> arguments;   // argv, argv[0] included
         std::vector<std::string> environment; // NAME=value entries
         std::string workingDirectory;         // empty: the test's own
-        std::string stdoutPath = "/dev/null";
-        std::string stderrPath = "/dev/null";
+        std::string stdoutPath = "/dev/null"; // empty: our own standard output
+        std::string stderrPath = "/dev/null"; // empty: our own standard error
     };
 
     // Throws std::runtime_error when the program cannot be started.

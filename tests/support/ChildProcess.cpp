@@ -34,6 +34,9 @@ public:
     SpawnActions& operator=(const SpawnActions&) = delete;
 
     void openOutput(int fd, const std::string& path) {
+        if (path.empty()) {
+            return;
+        }
         posix_spawn_file_actions_addopen(&mActions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }

@@ -1,0 +1,188 @@
+# How a test program becomes CTest tests. One function per kind of test; each
+# owns its kind's labels, environment, timeout and fixtures, so that a plain
+# `ctest --test-dir BUILD` (or `ctest -L KIND`) runs every test exactly as the
+# test script does, from any working directory and with or without a display.
+#
+#   viewer_unit_test(NAME SOURCES... [LIBRARIES...])        label unit
+#       GoogleTest program that needs no GL: it opens no window.
+#   viewer_gl_test(NAME SOURCES... [LIBRARIES...])          label gl
+#       GoogleTest program with one real Mesa context for the process (tests/
+#       support/GlTestMain.cpp), on DISPLAY or on an Xvfb of its own.
+#   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY])
+#       GoogleTest program that runs build/viewer under private X servers
+#       (label e2e unless LABEL says otherwise). HEAVY: keeps processors busy
+#       for long; never run beside another HEAVY one, and started first.
+#   viewer_bench_smoke_test(NAME COMMAND...)                label bench
+#       A benchmark run briefly from the repository root, on a display; it
+#       fails only when the benchmark does.
+#   viewer_fuzz_replay_test(NAME TARGET t INPUTS...)        label fuzz
+#       The fuzz target run once on each input file, on a display.
+#
+# Every test also carries its folder's name as a label (events, render, app…).
+# Test programs get VIEWER_SOURCE_DIR, the source tree's absolute path, to find
+# the committed files they read; each runs in its own build folder.
+#
+# Sanitized builds (VIEWER_SANITIZE): every test gets the sanitizer options, the
+# preloaded keep_libraries_loaded library and the report folder in its
+# environment, its timeout multiplied by VIEWER_TEST_TIMEOUT_SCALE, and the
+# sanitizer_reports fixture, whose last step fails if any process of any test
+# left a report (tests/sanitizers/SanitizerReports.cmake).
+
+include(GoogleTest)
+
+if(VIEWER_SANITIZE)
+  set(VIEWER_TEST_TIMEOUT_SCALE 4 CACHE STRING "Test timeouts are multiplied by this")
+else()
+  set(VIEWER_TEST_TIMEOUT_SCALE 1 CACHE STRING "Test timeouts are multiplied by this")
+endif()
+
+set(VIEWER_SANITIZER_REPORTS ${PROJECT_BINARY_DIR}/sanitizer-reports)
+
+# The environment every test runs in, as a list of NAME=value entries.
+function(viewer_test_environment out)
+  if(NOT VIEWER_SANITIZE)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+  # ASan and LSan write every report to the report folder, one file per
+  # process, and any file there fails the run: a report cannot go unseen in a
+  # viewer that a test kills at its end, nor in one whose non-zero status a
+  # test expects anyway. Their exit status 86 marks a sanitizer's exit apart
+  # from a program's own. UBSan, a separate runtime under GCC, ignores log_path
+  # and reports on standard error; every check is fatal
+  # (-fno-sanitize-recover=all) and abort_on_error ends the process by SIGABRT,
+  # which fails even a test expecting an error status. ASan turns core dumps
+  # off for the whole process, so aborted programs leave no core files.
+  #
+  # intercept_tls_get_addr=0: GCC 12's runtime wraps __tls_get_addr to record
+  # each thread's dynamic TLS blocks, which LeakSanitizer then scans. For a
+  # block that starts 16 bytes past a page boundary it guesses the layout of
+  # glibc 2.19 and reads the block's size and start from a header in the 16
+  # bytes before it. glibc 2.25 and later allocate these blocks with malloc, so
+  # under ASan those bytes are ASan's own chunk header: the range recorded is
+  # garbage (libLLVM's 24-byte block, taken by llvmpipe's threads, came out as
+  # 0xf5aa-0x18000106ac), and LeakSanitizer's tracer faults scanning it at exit
+  # ("Tracer caught signal 11"), which also hides any real leak. Where blocks
+  # land depends on the heap's layout, which the number of llvmpipe's
+  # rasterizer threads (one per CPU) changes: it struck on 1 to 4 CPUs. Without
+  # the guess the blocks are ordinary heap chunks, still reachable for
+  # LeakSanitizer, and a leak in our code is reported on any number of CPUs.
+  #
+  # verify_asan_link_order=0: the preloaded library comes before libasan; it
+  # defines dlclose alone, so it shadows none of ASan's interceptors.
+  # Suppressions are LSan's only: ASan's parser rejects "leak:" entries.
+  set(common "halt_on_error=1:print_stacktrace=1")
+  set(reported "${common}:exitcode=86:log_path=${VIEWER_SANITIZER_REPORTS}/report")
+  set(${out}
+    "ASAN_OPTIONS=${reported}:detect_leaks=1:strict_string_checks=1:verify_asan_link_order=0:intercept_tls_get_addr=0"
+    "LSAN_OPTIONS=${reported}:suppressions=${sanitizers}/suppressions.txt:print_suppressions=0:intercept_tls_get_addr=0"
+    "UBSAN_OPTIONS=${common}:abort_on_error=1"
+    "LD_PRELOAD=$<TARGET_FILE:keep_libraries_loaded>"
+    PARENT_SCOPE)
+endfunction()
+
+# Labels, timeout, environment and fixtures of the tests NAMES (known now) or of
+# the cases a GoogleTest program lists at test time (CASES_OF target).
+# PROPERTIES: further NAME VALUE pairs.
+function(viewer_set_test_properties)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "CASES_OF;TIMEOUT" "NAMES;LABELS;PROPERTIES")
+  math(EXPR timeout "${arg_TIMEOUT} * ${VIEWER_TEST_TIMEOUT_SCALE}")
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(names LABELS TIMEOUT)
+  set(value_LABELS ${arg_LABELS} ${folder})
+  list(REMOVE_DUPLICATES value_LABELS)
+  set(value_TIMEOUT ${timeout})
+  viewer_test_environment(environment)
+  if(environment)
+    list(APPEND names ENVIRONMENT FIXTURES_REQUIRED)
+    set(value_ENVIRONMENT ${environment})
+    set(value_FIXTURES_REQUIRED sanitizer_reports)
+  endif()
+  while(arg_PROPERTIES)
+    list(POP_FRONT arg_PROPERTIES property value)
+    list(APPEND names ${property})
+    set(value_${property} ${value})
+  endwhile()
+
+  if(arg_NAMES)
+    foreach(property IN LISTS names)
+      set_tests_properties(${arg_NAMES} PROPERTIES ${property} "${value_${property}}")
+    endforeach()
+    return()
+  endif()
+  # The cases are known only once ctest has listed the program, so their
+  # properties are set by a script that ctest reads after that listing.
+  # (gtest_discover_tests' own PROPERTIES cannot carry a list such as
+  # ENVIRONMENT: it splits it into separate arguments.)
+  set(script "")
+  foreach(property IN LISTS names)
+    string(APPEND script "set_tests_properties(\${${arg_CASES_OF}_cases} PROPERTIES "
+      "${property} [==[${value_${property}}]==])\n")
+  endforeach()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${arg_CASES_OF}_properties.cmake)
+  file(GENERATE OUTPUT ${file} CONTENT "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# A GoogleTest program whose every case is a CTest test.
+function(viewer_add_gtest_program name label timeout)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;LIBRARIES;PROPERTIES")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  target_compile_definitions(${name} PRIVATE VIEWER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Listing the cases starts no display and no context; a sanitized program
+  # may still take a while to load its libraries on a busy machine.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_LIST ${name}_cases)
+  viewer_set_test_properties(CASES_OF ${name} LABELS ${label} TIMEOUT ${timeout}
+    PROPERTIES ${arg_PROPERTIES})
+endfunction()
+
+function(viewer_unit_test name)
+  viewer_add_gtest_program(${name} unit 60
+    SOURCES ${ARGN}
+    LIBRARIES viewer_test_support GTest::gtest_main)
+endfunction()
+
+function(viewer_gl_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
+  viewer_add_gtest_program(${name} gl 60
+    SOURCES ${arg_UNPARSED_ARGUMENTS}
+    LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES})
+endfunction()
+
+function(viewer_e2e_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAVY" "LABEL;TIMEOUT" "LIBRARIES")
+  if(NOT arg_LABEL)
+    set(arg_LABEL e2e)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 90)
+  endif()
+  set(properties)
+  if(arg_HEAVY)
+    set(properties RESOURCE_LOCK viewer_e2e_heavy COST 1000)
+  endif()
+  viewer_add_gtest_program(${name} ${arg_LABEL} ${arg_TIMEOUT}
+    SOURCES ${arg_UNPARSED_ARGUMENTS}
+    LIBRARIES viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES}
+    PROPERTIES ${properties})
+  target_compile_definitions(${name} PRIVATE VIEWER_SANITIZED=$<BOOL:${VIEWER_SANITIZE}>)
+  # The tests run the program itself: building them builds it.
+  add_dependencies(${name} viewer)
+endfunction()
+
+function(viewer_bench_smoke_test name)
+  add_test(NAME ${name} COMMAND run_on_display ${ARGN}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  viewer_set_test_properties(NAMES ${name} LABELS bench TIMEOUT 300)
+endfunction()
+
+function(viewer_fuzz_replay_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TARGET" "INPUTS")
+  add_test(NAME ${name} COMMAND run_on_display $<TARGET_FILE:${arg_TARGET}> ${arg_INPUTS})
+  viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300)
+endfunction()

@@ -1,0 +1,48 @@
+#include "TestDisplay.h"
+
+#include "ScratchFolder.h"
+#include "XvfbServer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Lives until the program ends: the static destructors stop the server after
+// main has returned and every window is gone.
+struct PrivateServer {
+    ScratchFolder folder{"viewer-test-display"};
+    std::unique_ptr<XvfbServer> server;
+};
+std::unique_ptr<PrivateServer> gPrivateServer;
+
+bool hasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+void TestDisplay::ensure() {
+    if (hasDisplay()) {
+        return;
+    }
+    gPrivateServer = std::make_unique<PrivateServer>();
+    const std::string log = gPrivateServer->folder.file("xvfb.log");
+    try {
+        gPrivateServer->server = std::make_unique<XvfbServer>(log);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string("no DISPLAY, and ") + error.what() + ":\n" +
+                                 readWhole(log));
+    }
+    setenv("DISPLAY", gPrivateServer->server->displayName().c_str(), 1);
+}

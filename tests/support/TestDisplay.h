@@ -1,0 +1,14 @@
+#pragma once
+
+// The X display that a test program draws on: the one DISPLAY names, or, when
+// DISPLAY is unset or empty, an Xvfb of the program's own, started on first use
+// and stopped when the program ends. Programs the test starts inherit DISPLAY.
+//
+// Without it, SDL would fall back to its invisible offscreen driver and
+// glutInit would end the process with "failed to open display".
+class TestDisplay {
+public:
+    // Sets DISPLAY for this process if it has none. Throws std::runtime_error
+    // when no X server can be started.
+    static void ensure();
+};
