@@ -20,8 +20,9 @@ the rest of the real time is llvmpipe's threads, whose scheduling is most of the
 noise), and the allocations per frame averaged over every frame of the
 allocation pass. Targets: ratio <= 1.05 and allocs(frame) - allocs(raw) < 0.01.
 
-Run from anywhere; the benchmark runs from the repository root. Without
---display it starts a private Xvfb.
+Run from anywhere; the benchmark runs from the repository root, under the
+build's run_on_display (build/tests/run_on_display): on --display when given,
+otherwise on the private Xvfb that run_on_display starts when DISPLAY is unset.
 """
 
 import argparse
@@ -32,10 +33,6 @@ import subprocess
 import sys
 import tempfile
 
-sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import Xvfb  # noqa: E402
-
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = ("solar", "teapot", "points")
 TIME_TARGET = 1.05
@@ -45,7 +42,8 @@ ALLOC_TARGET = 0.01
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
-                        help="build directory holding viewer_bench (default: build)")
+                        help="build directory holding viewer_bench and tests/run_on_display "
+                        "(default: build)")
     parser.add_argument("--repetitions", type=int, default=100,
                         help="repetitions of each case in the timing pass (default: 100)")
     parser.add_argument("--min-time", type=float, default=0.1,
@@ -59,13 +57,17 @@ def parse_arguments():
     return parser.parse_args()
 
 
-def run_benchmark(arguments, display, json_path, repetitions, min_time):
-    command = [os.path.join(os.path.abspath(arguments.build), "viewer_bench"),
+def run_benchmark(arguments, json_path, repetitions, min_time):
+    build = os.path.abspath(arguments.build)
+    command = [os.path.join(build, "tests", "run_on_display"), os.path.join(build, "viewer_bench"),
                "--benchmark_repetitions=%d" % repetitions,
                "--benchmark_enable_random_interleaving=true",
                "--benchmark_min_time=%g" % min_time,
                "--benchmark_out=" + json_path, "--benchmark_out_format=json"]
-    environment = dict(os.environ, DISPLAY=display)
+    # Without DISPLAY, run_on_display starts an Xvfb for the benchmark alone.
+    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    if arguments.display:
+        environment["DISPLAY"] = arguments.display
     # The viewer's frame-rate line goes to stderr once a second; keep it out of the way.
     with tempfile.TemporaryFile() as log:
         result = subprocess.run(command, cwd=ROOT, env=environment, stdout=log, stderr=log)
@@ -77,10 +79,10 @@ def run_benchmark(arguments, display, json_path, repetitions, min_time):
         return json.load(output)
 
 
-def run_passes(arguments, display, folder):
-    timing = run_benchmark(arguments, display, os.path.join(folder, "frames-timing.json"),
+def run_passes(arguments, folder):
+    timing = run_benchmark(arguments, os.path.join(folder, "frames-timing.json"),
                            arguments.repetitions, arguments.min_time)
-    allocations = run_benchmark(arguments, display, os.path.join(folder, "frames-allocs.json"),
+    allocations = run_benchmark(arguments, os.path.join(folder, "frames-allocs.json"),
                                 arguments.alloc_repetitions, arguments.alloc_min_time)
     return timing, allocations
 
@@ -149,11 +151,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         folder = arguments.json or scratch
         os.makedirs(folder, exist_ok=True)
-        if arguments.display:
-            timing, allocations = run_passes(arguments, arguments.display, folder)
-        else:
-            with Xvfb() as server:
-                timing, allocations = run_passes(arguments, server.display, folder)
+        timing, allocations = run_passes(arguments, folder)
     print_context(timing["context"])
     print_table(group_runs(timing), group_runs(allocations))
 

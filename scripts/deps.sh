@@ -12,8 +12,8 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick libx11-dev libxtst-dev
-  python3 python3-xlib clang libclang-rt-14-dev valgrind
+  xvfb xauth libx11-dev libxtst-dev libpng-dev
+  python3 clang libclang-rt-14-dev valgrind
 )
 
 case "${1:-build}" in

@@ -6,11 +6,14 @@
 // VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
 // through the program instead of the default handful (a longer fuzz run).
 #include "CameraProjection.h"
+#include "CaseTable.h"
 #include "ChildProcess.h"
-#include "GreekSculpture.h"
+#include "FileBytes.h"
+#include "LargeModel.h"
 #include "ModelWriter.h"
 #include "ScenePictures.h"
 #include "ScratchFolder.h"
+#include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +28,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -44,30 +44,16 @@ using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 
-const std::string kModelPath = "fichiers3DS/greek_sculpture.3ds";
-const std::string kLoaded = "Scene uploaded successfully";
-const std::string kLoadError = "erreur : ";
 // The steps the viewer's loader asks for, so that a reference import judges a
 // file as the viewer must.
 constexpr unsigned int kLoaderSteps =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
 constexpr int kDefaultMutants = 3;
-constexpr std::size_t kLargeModelFaces = 300000;
 
 enum class Outcome { kLoads, kFails };
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string modelBytes() {
-    return readBytes(ViewerSession::modelSource());
+    return readFileBytes(ViewerSession::modelSource());
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +160,7 @@ Layout writtenAs(const std::string& formatId) {
 }
 
 Layout bytesOf(std::function<std::string()> make) {
-    return [make](const fs::path& modelPath) { writeBytes(modelPath, make()); };
+    return [make](const fs::path& modelPath) { ASSERT_TRUE(writeFileBytes(modelPath, make())); };
 }
 
 std::string seededGarbage(std::size_t size) {
@@ -212,74 +198,66 @@ std::string withMainChunkLength(std::uint32_t length) {
 
 // The README's picture, made from the viewer's own window.
 std::string pictureOfTheTeapot() {
-    const std::string png = readBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
+    const std::string png = readFileBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << "docs/teapot.png is not a PNG";
     return png;
 }
 
-void largeSculpture(const fs::path& modelPath) {
-    fs::create_directories(modelPath.parent_path());
-    const GreekSculpture sculpture = GreekSculpture::withFaceTarget(kLargeModelFaces);
-    std::string error;
-    ASSERT_TRUE(ModelWriter::write(sculpture.meshes(), modelPath.string(), "3ds", &error)) << error;
-}
-
-struct BrokenModel {
-    const char* name;
+struct BrokenModel : NamedCase {
     Layout lay;
     Outcome expected;
-
-    friend void PrintTo(const BrokenModel& model, std::ostream* out) { *out << model.name; }
 };
 
 const BrokenModel kBrokenModels[] = {
-    {"FolderWithoutTheFile",
+    {{"FolderWithoutTheFile"},
      [](const fs::path& modelPath) { fs::create_directories(modelPath.parent_path()); },
      Outcome::kFails},
-    {"EmptyFile", bytesOf([] { return std::string(); }), Outcome::kFails},
-    {"DirectoryAtThePath", [](const fs::path& modelPath) { fs::create_directories(modelPath); },
+    {{"EmptyFile"}, bytesOf([] { return std::string(); }), Outcome::kFails},
+    {{"DirectoryAtThePath"},
+     [](const fs::path& modelPath) { fs::create_directories(modelPath); },
      Outcome::kFails},
-    {"CutInTheHeader", bytesOf([] { return modelBytes().substr(0, 4); }), Outcome::kFails},
-    {"CutToHalf", bytesOf([] { return cutTo(0.5); }), Outcome::kFails},
-    {"LastByteMissing", bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
+    {{"CutInTheHeader"}, bytesOf([] { return modelBytes().substr(0, 4); }), Outcome::kFails},
+    {{"CutToHalf"}, bytesOf([] { return cutTo(0.5); }), Outcome::kFails},
+    {{"LastByteMissing"},
+     bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
      Outcome::kFails},
-    {"GarbageBytes", bytesOf([] { return seededGarbage(64 * 1024); }), Outcome::kFails},
+    {{"GarbageBytes"}, bytesOf([] { return seededGarbage(64 * 1024); }), Outcome::kFails},
     // Opening a FIFO blocks until a writer comes, and a device may never end:
     // the loader must refuse both rather than hang before the window is usable.
-    {"FifoAtThePath",
+    {{"FifoAtThePath"},
      [](const fs::path& modelPath) {
          fs::create_directories(modelPath.parent_path());
-         if (mkfifo(modelPath.c_str(), 0600) != 0) {
-             throw std::runtime_error("mkfifo failed");
-         }
+         ASSERT_EQ(mkfifo(modelPath.c_str(), 0600), 0) << "mkfifo failed";
      },
      Outcome::kFails},
-    {"LinkToAnEndlessDevice",
+    {{"LinkToAnEndlessDevice"},
      [](const fs::path& modelPath) {
          fs::create_directories(modelPath.parent_path());
          fs::create_symlink("/dev/zero", modelPath);
      },
      Outcome::kFails},
-    {"MainChunkLongerThanTheFile", bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
+    {{"MainChunkLongerThanTheFile"},
+     bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
      Outcome::kFails},
-    {"VertexCountsBeyondTheirChunks", bytesOf([] { return withVertexCount(0xFFFFu); }),
+    {{"VertexCountsBeyondTheirChunks"},
+     bytesOf([] { return withVertexCount(0xFFFFu); }),
      Outcome::kFails},
-    {"FacesWithoutVertices", bytesOf([] { return withVertexCount(0); }), Outcome::kFails},
+    {{"FacesWithoutVertices"}, bytesOf([] { return withVertexCount(0); }), Outcome::kFails},
     // The importer clamps an index past the vertices, with a warning.
-    {"FaceIndicesOutOfRange", bytesOf([] { return withFirstFaceIndex(0xFFF0u); }), Outcome::kLoads},
-    {"ObjRenamed", writtenAs("obj"), Outcome::kFails},
-    {"AsciiPlyRenamed", writtenAs("ply"), Outcome::kFails},
-    {"BinaryStlRenamed", writtenAs("stlb"), Outcome::kFails},
-    {"PngRenamed", bytesOf(pictureOfTheTeapot), Outcome::kFails},
-    {"LargeModel300kFaces", largeSculpture, Outcome::kLoads},
+    {{"FaceIndicesOutOfRange"},
+     bytesOf([] { return withFirstFaceIndex(0xFFF0u); }),
+     Outcome::kLoads},
+    {{"ObjRenamed"}, writtenAs("obj"), Outcome::kFails},
+    {{"AsciiPlyRenamed"}, writtenAs("ply"), Outcome::kFails},
+    {{"BinaryStlRenamed"}, writtenAs("stlb"), Outcome::kFails},
+    {{"PngRenamed"}, bytesOf(pictureOfTheTeapot), Outcome::kFails},
+    {{"LargeModel300kFaces"}, writeLargeSculpture, Outcome::kLoads},
 };
 
 // ---------------------------------------------------------------------------
 // One run of the program over a laid-out folder, judged as a user would.
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+using ViewerFacts::keyEcho;
 
 // A sanitized viewer may be told to report on standard error rather than in files.
 AssertionResult noSanitizerReport(const std::string& standardError) {
@@ -296,13 +274,14 @@ AssertionResult noSanitizerReport(const std::string& standardError) {
 AssertionResult reportsBothLoads(const std::string& first, const std::string& last,
                                  Outcome expected) {
     if (expected == Outcome::kLoads) {
-        if (first != kLoaded || last != kLoaded) {
+        if (first != ViewerFacts::kLoaded || last != ViewerFacts::kLoaded) {
             return AssertionFailure()
                    << "expected two loads, got \"" << first << "\" and \"" << last << "\"";
         }
         return AssertionSuccess();
     }
-    if (!startsWith(first, kLoadError) || first.size() == kLoadError.size()) {
+    const std::string errorStart = ViewerFacts::kLoadError;
+    if (first.compare(0, errorStart.size(), errorStart) != 0 || first.size() == errorStart.size()) {
         return AssertionFailure() << "expected an error with the importer's text, got \"" << first
                                   << "\"";
     }
@@ -316,14 +295,16 @@ AssertionResult reportsBothLoads(const std::string& first, const std::string& la
 void runViewerOver(const Layout& lay, Outcome expected) {
     ViewerSession::Options options;
     options.withModel = false;
-    options.prepareFolder = [&lay](const ScratchFolder& folder) { lay(folder.file(kModelPath)); };
+    options.prepareFolder = [&lay](const ScratchFolder& folder) {
+        lay(folder.file(ViewerFacts::kModelPath));
+    };
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
 
-    const Screenshot solarSystem = session.drawWith(XK_p);
+    const Image solarSystem = session.drawWith(XK_p);
     session.record(solarSystem, "solar-system");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Screenshot teapot = session.drawWith(XK_t);
+    const Image teapot = session.drawWith(XK_t);
     session.record(teapot, "teapot");
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
 
@@ -334,8 +315,9 @@ void runViewerOver(const Layout& lay, Outcome expected) {
     ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
     EXPECT_TRUE(reportsBothLoads(lines.front(), lines.back(), expected));
     std::cout << "the viewer reported: " << lines.front() << "\n";
-    EXPECT_EQ(lines[1], "La touche P a été enfoncée");
-    EXPECT_EQ(lines[2], "La touche T a été enfoncée");
+    // Between the two reports, the echoes of the two keys, byte for byte.
+    EXPECT_EQ(session.standardOutput(),
+              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
 }
 
 class BrokenModels : public ::testing::TestWithParam<BrokenModel> {};
@@ -345,9 +327,7 @@ TEST_P(BrokenModels, LoadOrReportOneErrorPerLoadAndLeaveTheViewerWorking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheModelPath, BrokenModels, ::testing::ValuesIn(kBrokenModels),
-                         [](const ::testing::TestParamInfo<BrokenModel>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Random corruption: bytes anywhere, and the ids, lengths and counts that the
@@ -410,11 +390,12 @@ TEST(MutatedModels, LoadOrFailAsTheImporterSaysAndLeaveTheViewerWorking) {
         ScratchFolder reference;
         const fs::path file = reference.file("mutant.3ds");
         const std::string bytes = mutant(static_cast<unsigned int>(seed));
-        writeBytes(file, bytes);
+        ASSERT_TRUE(writeFileBytes(file, bytes));
         const Outcome expected = referenceOutcome(file);
         loaded += expected == Outcome::kLoads ? 1 : 0;
-        runViewerOver([&bytes](const fs::path& modelPath) { writeBytes(modelPath, bytes); },
-                      expected);
+        runViewerOver(
+            [&bytes](const fs::path& modelPath) { ASSERT_TRUE(writeFileBytes(modelPath, bytes)); },
+            expected);
         if (HasFatalFailure()) {
             return;
         }

@@ -5,7 +5,8 @@
 // the libraries are listed, not failed; tests/app/memcheck.supp names the known
 // library noise by library, each entry with its reason.
 #include "ChildProcess.h"
-#include "Polling.h"
+#include "FileBytes.h"
+#include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,12 +32,10 @@ using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 
-const std::string kLoaded = "Scene uploaded successfully";
 const std::string kReportFile = "memcheck.xml";
 // Under memcheck the viewer runs about ten times slower; a loaded machine adds to that.
 constexpr auto kSlowStart = std::chrono::minutes(4);
 constexpr auto kSlowExit = std::chrono::minutes(4);
-constexpr auto kBetweenTaps = std::chrono::milliseconds(2);
 const char* const kOurFolders[] = {"app", "events", "scene", "render", "lighting", "loading"};
 
 // ---------------------------------------------------------------------------
@@ -183,11 +180,6 @@ std::string describe(const MemoryError& error, std::size_t frames) {
 
 // ---------------------------------------------------------------------------
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 ViewerSession::Options underMemcheck() {
     ViewerSession::Options options;
     options.launcher = {"valgrind", "--tool=memcheck", "--leak-check=full",
@@ -209,51 +201,40 @@ bool valgrindIsInstalled() {
     return std::system("valgrind --version > /dev/null 2>&1") == 0;
 }
 
-// Keys that draw and keys that don't; each tap gives one or more reports of
-// unhandled events (the release, the typed text, Shift's release).
+// Keys that draw and keys that don't.
 struct Tap {
     XClient::KeySym key;
     bool shift;
-    int reports;
 };
-const Tap kTaps[] = {{XK_p, false, 2}, {XK_x, false, 2},  {XK_x, true, 3},  {XK_a, false, 2},
-                     {XK_a, true, 3},  {XK_Up, false, 1}, {XK_q, false, 2}, {XK_t, false, 2}};
+const Tap kTaps[] = {{XK_p, false}, {XK_x, false},  {XK_x, true},  {XK_a, false},
+                     {XK_a, true},  {XK_Up, false}, {XK_q, false}, {XK_t, false}};
 
-void typeAll(ViewerSession& session, int& reports) {
+void typeAll(ViewerSession& session) {
     for (const Tap& tap : kTaps) {
-        session.x().tapKey(tap.key, tap.shift);
-        std::this_thread::sleep_for(kBetweenTaps);
-        reports += tap.reports;
+        session.tapKey(tap.key, tap.shift);
     }
 }
 
 void dragAndResize(ViewerSession& session) {
-    session.drag(3, {350, 350}, {{360, 350}, {380, 370}, {350, 350}});
-    session.drag(1, {350, 350}, {{370, 350}, {400, 350}, {350, 350}});
+    const unsigned int left = XClient::kLeftButton;
+    const unsigned int right = XClient::kRightButton;
+    session.drag(right, {350, 350}, {{360, 350}, {380, 370}, {350, 350}});
+    session.drag(left, {350, 350}, {{370, 350}, {400, 350}, {350, 350}});
     session.x().resize(session.window(), 900, 500);
 }
 
-#if VIEWER_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(Memcheck, ShortSessionHasNoLeakOrInvalidAccessInOurCode) {
-    if (kSanitized) {
+    if constexpr (VIEWER_SANITIZED) {
         GTEST_SKIP() << "valgrind cannot run a viewer built with the sanitizers";
     }
     ASSERT_TRUE(valgrindIsInstalled()) << "valgrind is needed: scripts/deps.sh test installs it";
     ViewerSession session(underMemcheck());
     ASSERT_TRUE(session.waitUntilInteractive()) << session.standardError();
 
-    int reports = session.unhandledEventReports();
-    typeAll(session, reports);
+    typeAll(session);
     dragAndResize(session);
-    typeAll(session, reports);
-    // Once the last key's reports are in, everything sent before has been handled.
-    EXPECT_TRUE(waitUntil([&] { return session.unhandledEventReports() >= reports; }, kSlowStart))
-        << session.unhandledEventReports() << " of " << reports << " reports";
+    typeAll(session);
+    EXPECT_TRUE(session.sync()) << "the viewer did not handle the session's input in time";
     session.requestClose();
     const std::optional<int> status = session.waitForExit(kSlowExit);
     ASSERT_TRUE(status.has_value()) << "still running under valgrind";
@@ -261,9 +242,10 @@ TEST(Memcheck, ShortSessionHasNoLeakOrInvalidAccessInOurCode) {
         << ChildProcess::describe(*status) << "\n"
         << session.standardError();
     const std::vector<std::string> lines = session.outputLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kLoaded), 2) << session.standardOutput();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ViewerFacts::kLoaded), 2)
+        << session.standardOutput();
 
-    const std::string report = readWhole(session.file(kReportFile));
+    const std::string report = readFileBytes(session.file(kReportFile));
     ASSERT_NE(report.find("<state>FINISHED</state>"), std::string::npos)
         << "no complete valgrind report in " << session.file(kReportFile);
     const std::vector<MemoryError> errors = errorsIn(report);

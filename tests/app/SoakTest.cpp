@@ -10,6 +10,7 @@
 //   VIEWER_SOAK_SCALE=30 build/tests/app/app_SoakTest
 #include "ChildProcess.h"
 #include "Polling.h"
+#include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -36,9 +37,6 @@ using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 
-const std::string kLoaded = "Scene uploaded successfully";
-const std::string kKeyEcho = "La touche ";
-
 // One round; the default storm is kRounds of them plus the closing one:
 // 2200 key taps, 44 drags with each button, 33 resizes.
 constexpr int kTapsPerRound = 200;
@@ -51,25 +49,34 @@ constexpr int kWarmUpRounds = 2;
 // Mesa and the allocators keep caches that breathe a little; steady growth
 // would pass these within a few rounds at the long soak's scale.
 constexpr double kGrowthFraction = 0.10;
-constexpr long kGrowthSlackKb = 8 * 1024;
+constexpr long kGrowthSlackKib = 8 * 1024;
 constexpr auto kAnswerTimeout = std::chrono::seconds(30);
 constexpr auto kSettleTime = std::chrono::milliseconds(50);
 constexpr auto kBetweenTaps = std::chrono::milliseconds(2);
 
+// A key tap and the unhandled-event reports it owes: its release, the text a
+// printable key types, and the release of Shift held around it.
 struct Tap {
     XClient::KeySym key;
     bool shift;
+    int reports;
 };
 
 // Bound keys in pairs that undo each other, so the camera comes back to where
-// it was and the scene stays in view, mixed with keys that draw nothing.
+// it was and the scene stays in view, mixed with keys that draw nothing. No key
+// follows itself, so SDL never takes a release and the next press for an
+// auto-repeat.
 const std::vector<Tap> kKeyCycle = {
-    {XK_x, false},      {XK_x, true},      {XK_q, false},     {XK_y, false},  {XK_y, true},
-    {XK_z, false},      {XK_z, true},      {XK_space, false}, {XK_Up, false}, {XK_Down, false},
-    {XK_Left, false},   {XK_Right, false}, {XK_1, false},     {XK_e, false},  {XK_r, false},
-    {XK_a, false},      {XK_a, true},      {XK_F5, false},    {XK_t, false},  {XK_p, false},
-    {XK_Return, false}, {XK_Escape, true},
+    {XK_x, false, 2},      {XK_x, true, 3},      {XK_q, false, 2},    {XK_y, false, 2},
+    {XK_y, true, 3},       {XK_z, false, 2},     {XK_z, true, 3},     {XK_space, false, 2},
+    {XK_Up, false, 1},     {XK_Down, false, 1},  {XK_Left, false, 1}, {XK_Right, false, 1},
+    {XK_1, false, 2},      {XK_e, false, 2},     {XK_r, false, 2},    {XK_a, false, 2},
+    {XK_a, true, 3},       {XK_F5, false, 1},    {XK_t, false, 2},    {XK_p, false, 2},
+    {XK_Return, false, 1}, {XK_Escape, true, 2},
 };
+// 'a' narrows the opening angle by a fifth, Shift+'a' widens it back.
+const Tap kNarrow{XK_a, false, 2};
+const Tap kWiden{XK_a, true, 3};
 
 // Largest first, so that the warm-up meets every size. The window stays where
 // SDL centred it, at (290, 162): no size may take it past the screen's edge,
@@ -80,13 +87,9 @@ const std::vector<XClient::Size> kSizes = {{960, 850}, {900, 500}, {800, 800}, {
 // Offsets from the press point that sum to zero: a left drag turns the camera
 // by their sum, a right drag moves the aim point by the last one.
 const std::vector<int> kDragOffsets = {10, 20, 30, 20, 10, 0, -10, -20, -30, -20, -10, 0};
-const unsigned int kButtons[] = {1, 2, 3};
-
-#if VIEWER_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// The middle button is bound to nothing.
+const unsigned int kButtons[] = {XClient::kLeftButton, XClient::kMiddleButton,
+                                 XClient::kRightButton};
 
 double soakScale() {
     const char* wanted = std::getenv("VIEWER_SOAK_SCALE");
@@ -94,20 +97,11 @@ double soakScale() {
     return scale > 0.0 ? scale : 1.0;
 }
 
-std::optional<long> residentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, 6, "VmRSS:") == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return std::nullopt;
-}
-
 int keyEchoes(const ViewerSession& session) {
     const std::vector<std::string> lines = session.outputLines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.compare(0, kKeyEcho.size(), kKeyEcho) == 0;
+    const std::size_t echoStartSize = std::strlen(ViewerFacts::kKeyEchoStart);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.compare(0, echoStartSize, ViewerFacts::kKeyEchoStart) == 0;
     }));
 }
 
@@ -144,7 +138,7 @@ public:
         std::this_thread::sleep_for(kBetweenTaps);
         ++mTaps;
         mKeyDowns += tap.shift ? 2 : 1;
-        mReports += reportsOf(tap);
+        mReports += tap.reports;
     }
 
     int keyDowns() const { return mKeyDowns; }
@@ -156,14 +150,6 @@ public:
     int resizes() const { return mResizes; }
 
 private:
-    // A key's release is not handled, nor the text a printable key types, nor
-    // the release of Shift held around it. No key follows itself in the storm,
-    // so SDL never takes a release and the next press for an auto-repeat.
-    static int reportsOf(Tap tap) {
-        const bool printable = tap.key >= 0x20 && tap.key <= 0x7e;
-        return 1 + (printable ? 1 : 0) + (tap.shift ? 1 : 0);
-    }
-
     void drag(unsigned int button) {
         const int x = 350, y = 350;
         mX.movePointer(mSession.window(), x, y);
@@ -218,19 +204,18 @@ AssertionResult handledEverythingSent(ViewerSession& session, const Storm& storm
     return AssertionSuccess();
 }
 
-// 'a' narrows the opening angle by a fifth, Shift+'a' widens it back: both
-// must show a new frame.
+// Narrowing and widening the view must each show a new frame.
 AssertionResult drawsOnABoundKey(ViewerSession& session, Storm& storm) {
-    for (bool shift : {false, true}) {
+    for (const Tap& tap : {kNarrow, kWiden}) {
         std::this_thread::sleep_for(kSettleTime);
-        const Screenshot before = session.capture();
-        storm.tap({XK_a, shift});
-        const Screenshot after = session.waitForPicture([&before](const Screenshot& now) {
+        const Image before = session.capture();
+        storm.tap(tap);
+        const Image after = session.waitForPicture([&before](const Image& now) {
             return !now.empty() && now.differingPixels(before) > 0;
         });
         if (after.empty() || after.differingPixels(before) == 0) {
             session.record(before, "unanswered-key");
-            return AssertionFailure() << "no new frame after " << (shift ? "Shift+a" : "a");
+            return AssertionFailure() << "no new frame after " << (tap.shift ? "Shift+a" : "a");
         }
     }
     return AssertionSuccess();
@@ -239,10 +224,11 @@ AssertionResult drawsOnABoundKey(ViewerSession& session, Storm& storm) {
 AssertionResult flatAfterWarmUp(const std::vector<long>& samples) {
     const long baseline = samples[kWarmUpRounds - 1];
     const long last = samples.back();
-    const long allowed = std::max(kGrowthSlackKb, static_cast<long>(kGrowthFraction * baseline));
+    const long allowed = std::max(kGrowthSlackKib, static_cast<long>(kGrowthFraction * baseline));
     if (last - baseline > allowed) {
-        return AssertionFailure() << "resident memory grew from " << baseline << " kB to " << last
-                                  << " kB after the warm-up; at most " << allowed << " kB allowed";
+        return AssertionFailure() << "resident memory grew from " << baseline << " KiB to " << last
+                                  << " KiB after the warm-up; at most " << allowed
+                                  << " KiB allowed";
     }
     return AssertionSuccess();
 }
@@ -272,7 +258,7 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
         ASSERT_TRUE(stillRunning(session));
         ASSERT_TRUE(handledEverythingSent(session, storm));
         ASSERT_TRUE(drawsOnABoundKey(session, storm));
-        const std::optional<long> resident = residentKb(session.pid());
+        const std::optional<long> resident = session.residentKib();
         ASSERT_TRUE(resident.has_value());
         residentSamples.push_back(*resident);
     }
@@ -287,16 +273,16 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
     std::cout << "storm: " << storm.taps() << " key taps (" << storm.keyDowns() << " key-downs), "
               << storm.drags() << " drags (" << storm.motions() << " motions), " << storm.resizes()
               << " resizes in " << took.count() << " s\n"
-              << "resident kB after each round: " << describe(residentSamples) << "\n";
+              << "resident KiB after each round: " << describe(residentSamples) << "\n";
     const std::vector<std::string> lines = session.outputLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), kLoaded);
-    EXPECT_EQ(lines.back(), kLoaded);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), kLoaded), 2);
+    EXPECT_EQ(lines.front(), ViewerFacts::kLoaded);
+    EXPECT_EQ(lines.back(), ViewerFacts::kLoaded);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ViewerFacts::kLoaded), 2);
     // Every key-down is echoed, also those just before the close request: the
     // loop drains its queue before it ends.
     EXPECT_GE(keyEchoes(session), keyDownsBeforeClose);
-    if (kSanitized) {
+    if constexpr (VIEWER_SANITIZED) {
         // The sanitizers' quarantine and shadow memory grow with every allocation.
         std::cout << "resident memory not judged: the viewer is built with sanitizers\n";
     } else {

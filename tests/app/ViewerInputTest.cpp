@@ -1,5 +1,6 @@
 // Keys and mouse drags as a user gives them, judged by the frames that follow.
 #include "CameraProjection.h"
+#include "CaseTable.h"
 #include "ScenePictures.h"
 #include "ViewerSession.h"
 
@@ -7,28 +8,30 @@
 
 #include <X11/keysym.h>
 
-#include <cmath>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace {
 
 using Vec3 = CameraProjection::Vec3;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kStartFovy = 0.8726646259971648;
-constexpr double kFovyStep = kPi * 100.0 / 1800.0; // the 'a' key, given to GLU as degrees
+constexpr unsigned int kLeftButton = XClient::kLeftButton;
+constexpr unsigned int kRightButton = XClient::kRightButton;
+
+// How far the dark pixels' centroid may lie from where the changed camera puts
+// it: the wires rasterize a little differently after each camera change, which
+// moves it by up to half a pixel here; the smallest move of the aim point, 5
+// units, moves the picture by some 40 pixels.
+constexpr double kCentroidTolerance = 1.5; // pixels
 
 // The frame drawn by the key pressed before, measured: where its dark pixels
 // centre and how far they spread.
 struct Measure {
-    Screenshot::Point centroid;
+    Image::Point centroid;
     double spread;
 };
 
-Measure measure(const Screenshot& picture) {
-    const Screenshot::DarkShape shape = picture.darkShape(picture.whole());
+Measure measure(const Image& picture) {
+    const Image::DarkShape shape = picture.darkShape(picture.whole());
     return {shape.centroid, shape.spread};
 }
 
@@ -36,8 +39,8 @@ Measure measure(const Screenshot& picture) {
 Measure predicted(const Measure& before, const CameraProjection& from, const CameraProjection& to) {
     const Vec3 origin{0.0, 0.0, 0.0};
     const double scale = to.pixelsPerUnitAt(origin) / from.pixelsPerUnitAt(origin);
-    const Screenshot::Point was = from.toPixel(origin);
-    const Screenshot::Point now = to.toPixel(origin);
+    const Image::Point was = from.toPixel(origin);
+    const Image::Point now = to.toPixel(origin);
     return {
         {now.x + scale * (before.centroid.x - was.x), now.y + scale * (before.centroid.y - was.y)},
         before.spread * scale};
@@ -48,10 +51,10 @@ TEST(SceneKeys, PAndTSwitchScenesAndEveryBoundKeyAdvancesTheSolarSystem) {
     ASSERT_TRUE(session.waitUntilInteractive());
     const CameraProjection camera = CameraProjection::atStart();
 
-    const Screenshot solarSystem = session.drawWith(XK_p);
+    const Image solarSystem = session.drawWith(XK_p);
     session.record(solarSystem, "solar-system");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, camera, 1));
-    const Screenshot teapot = session.drawWith(XK_t);
+    const Image teapot = session.drawWith(XK_t);
     session.record(teapot, "teapot");
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, camera));
 
@@ -63,15 +66,14 @@ TEST(SceneKeys, PAndTSwitchScenesAndEveryBoundKeyAdvancesTheSolarSystem) {
         session.tapKey(XK_t);
     }
     ASSERT_TRUE(session.sync());
-    const Screenshot turned = session.drawWith(XK_p);
+    const Image turned = session.drawWith(XK_p);
     session.record(turned, "turned");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(turned, camera, 120));
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
 }
 
-struct CameraKey {
-    std::string name;
+struct CameraKey : NamedCase {
     XClient::KeySym key;
     bool shift;
     CameraProjection camera; // what the camera must be after the key
@@ -79,16 +81,10 @@ struct CameraKey {
     // wires overlap and so how their pixels spread; moving it along the line of
     // sight or changing the opening angle only scales the picture.
     double spreadTolerance;
-
-    friend void PrintTo(const CameraKey& key, std::ostream* out) { *out << key.name; }
 };
 
 constexpr double kTurns = 0.08;
 constexpr double kScales = 0.01;
-
-std::string nameOf(const ::testing::TestParamInfo<CameraKey>& info) {
-    return info.param.name;
-}
 
 const CameraProjection kStart = CameraProjection::atStart();
 
@@ -99,53 +95,56 @@ TEST_P(CameraKeys, NextFrameShowsTheChangedCamera) {
     const CameraKey& key = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    const Screenshot before = session.drawWith(XK_t);
+    const Image before = session.drawWith(XK_t);
     ASSERT_TRUE(ScenePictures::showsTeapot(before, kStart));
 
-    const Screenshot after = session.drawWith(key.key, key.shift);
+    const Image after = session.drawWith(key.key, key.shift);
     session.record(before, "before");
     session.record(after, "after");
     ASSERT_GT(after.differingPixels(before), 0) << "no new frame drawn";
     const Measure expected = predicted(measure(before), kStart, key.camera);
     const Measure actual = measure(after);
-    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, 1.5);
-    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, 1.5);
+    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, kCentroidTolerance);
+    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, kCentroidTolerance);
     EXPECT_NEAR(actual.spread / expected.spread, 1.0, key.spreadTolerance);
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, CameraKeys,
-    ::testing::Values(
-        CameraKey{"X", XK_x, false, kStart.withEye({-100.0, 0.0, -5400.0}), kTurns},
-        CameraKey{"ShiftX", XK_x, true, kStart.withEye({100.0, 0.0, -5400.0}), kTurns},
-        CameraKey{"Y", XK_y, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
-        CameraKey{"ShiftY", XK_y, true, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
-        CameraKey{"Z", XK_z, false, kStart.withEye({0.0, 0.0, -5500.0}), kScales},
-        CameraKey{"ShiftZ", XK_z, true, kStart.withEye({0.0, 0.0, -5300.0}), kScales},
-        CameraKey{"Up", XK_Up, false, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
-        CameraKey{"Down", XK_Down, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
-        CameraKey{"Left", XK_Left, false, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
-        CameraKey{"Right", XK_Right, false, kStart.withTarget({0.0, 5.0, 0.0}), kScales},
-        CameraKey{"ShiftLeft", XK_Left, true, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
-        CameraKey{"E", XK_e, false, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
-        CameraKey{"ShiftE", XK_e, true, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
-        CameraKey{"R", XK_r, false, kStart.withEye({0.0, 0.0, -5400.0 / 1.1}), kScales},
-        CameraKey{"A", XK_a, false, kStart.withFovy(kStartFovy - kFovyStep), kScales},
-        CameraKey{"ShiftA", XK_a, true, kStart.withFovy(kStartFovy + kFovyStep), kScales}),
-    nameOf);
+// From the start camera: eye (0, 0, -5400), aim (0, 0, 0), opening angle
+// 0.8726646259971648 (50 degrees in radians, which GLU reads as degrees).
+const CameraKey kCameraKeys[] = {
+    {{"X"}, XK_x, false, kStart.withEye({-100.0, 0.0, -5400.0}), kTurns},
+    {{"ShiftX"}, XK_x, true, kStart.withEye({100.0, 0.0, -5400.0}), kTurns},
+    {{"Y"}, XK_y, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
+    {{"ShiftY"}, XK_y, true, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
+    {{"Z"}, XK_z, false, kStart.withEye({0.0, 0.0, -5500.0}), kScales},
+    {{"ShiftZ"}, XK_z, true, kStart.withEye({0.0, 0.0, -5300.0}), kScales},
+    {{"Up"}, XK_Up, false, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
+    {{"Down"}, XK_Down, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
+    {{"Left"}, XK_Left, false, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
+    {{"Right"}, XK_Right, false, kStart.withTarget({0.0, 5.0, 0.0}), kScales},
+    {{"ShiftLeft"}, XK_Left, true, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
+    // e: -5400 * 1.1 + 0.
+    {{"E"}, XK_e, false, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
+    {{"ShiftE"}, XK_e, true, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
+    // r: (-5400 - 0) / 1.1.
+    {{"R"}, XK_r, false, kStart.withEye({0.0, 0.0, -4909.090909090909}), kScales},
+    // a: ten degrees off the angle, in radians: 40 degrees is 0.6981317007977318,
+    // 60 degrees 1.0471975511965976.
+    {{"A"}, XK_a, false, kStart.withFovy(0.6981317007977318), kScales},
+    {{"ShiftA"}, XK_a, true, kStart.withFovy(1.0471975511965976), kScales},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, CameraKeys, ::testing::ValuesIn(kCameraKeys), CaseName());
 
 struct KeyPress {
     XClient::KeySym key;
     bool shift;
 };
 
-struct UndoingPair {
-    std::string name;
+struct UndoingPair : NamedCase {
     KeyPress first, second;
-
-    friend void PrintTo(const UndoingPair& pair, std::ostream* out) { *out << pair.name; }
 };
 
 class UndoingKeys : public ::testing::TestWithParam<UndoingPair> {};
@@ -156,10 +155,10 @@ TEST_P(UndoingKeys, SecondKeyBringsTheFirstPictureBack) {
     const UndoingPair& pair = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    const Screenshot before = session.drawWith(XK_t);
-    const Screenshot moved = session.drawWith(pair.first.key, pair.first.shift);
+    const Image before = session.drawWith(XK_t);
+    const Image moved = session.drawWith(pair.first.key, pair.first.shift);
     ASSERT_GT(moved.differingPixels(before), 0) << "the first key drew no new frame";
-    const Screenshot back = session.drawWith(pair.second.key, pair.second.shift);
+    const Image back = session.drawWith(pair.second.key, pair.second.shift);
     session.record(before, "before");
     session.record(moved, "moved");
     session.record(back, "back");
@@ -168,27 +167,27 @@ TEST_P(UndoingKeys, SecondKeyBringsTheFirstPictureBack) {
     EXPECT_TRUE(session.closesWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, UndoingKeys,
-    ::testing::Values(UndoingPair{"XThenShiftX", {XK_x, false}, {XK_x, true}},
-                      UndoingPair{"ShiftYThenY", {XK_y, true}, {XK_y, false}},
-                      UndoingPair{"UpThenY", {XK_Up, false}, {XK_y, false}},
-                      UndoingPair{"ZThenShiftZ", {XK_z, false}, {XK_z, true}},
-                      UndoingPair{"LeftThenRight", {XK_Left, false}, {XK_Right, false}},
-                      UndoingPair{"EThenR", {XK_e, false}, {XK_r, false}},
-                      UndoingPair{"AThenShiftA", {XK_a, false}, {XK_a, true}}),
-    [](const ::testing::TestParamInfo<UndoingPair>& info) { return info.param.name; });
+const UndoingPair kUndoingPairs[] = {
+    {{"XThenShiftX"}, {XK_x, false}, {XK_x, true}},
+    {{"ShiftYThenY"}, {XK_y, true}, {XK_y, false}},
+    {{"UpThenY"}, {XK_Up, false}, {XK_y, false}},
+    {{"ZThenShiftZ"}, {XK_z, false}, {XK_z, true}},
+    {{"LeftThenRight"}, {XK_Left, false}, {XK_Right, false}},
+    {{"EThenR"}, {XK_e, false}, {XK_r, false}},
+    {{"AThenShiftA"}, {XK_a, false}, {XK_a, true}},
+};
 
-constexpr unsigned int kLeftButton = 1;
-constexpr unsigned int kRightButton = 3;
+INSTANTIATE_TEST_SUITE_P(Pairs, UndoingKeys, ::testing::ValuesIn(kUndoingPairs), CaseName());
+
 const ViewerSession::PointerAt kPressAt{350, 350};
 
-struct RightDrag {
-    std::string name;
+// Moving the aim point by at most 40 units turns the line of sight by less
+// than half a degree, which changes how the teapot's wires overlap a little.
+constexpr double kAimMoveSpreadTolerance = 0.006;
+
+struct RightDrag : NamedCase {
     std::vector<ViewerSession::PointerAt> path;
     Vec3 target; // one world unit per pixel: x along x, y into depth
-
-    friend void PrintTo(const RightDrag& drag, std::ostream* out) { *out << drag.name; }
 };
 
 class RightDrags : public ::testing::TestWithParam<RightDrag> {};
@@ -198,36 +197,34 @@ TEST_P(RightDrags, MoveTheAimPointSeenInTheNextFrame) {
     const RightDrag& drag = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    const Screenshot before = session.drawWith(XK_t);
+    const Image before = session.drawWith(XK_t);
     session.drag(kRightButton, kPressAt, drag.path);
     session.tapKey(XK_t);
-    const Screenshot after = session.settledCapture();
+    const Image after = session.settledCapture();
     session.record(before, "before");
     session.record(after, "after");
     const Measure expected = predicted(measure(before), kStart, kStart.withTarget(drag.target));
     const Measure actual = measure(after);
-    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, 1.5);
-    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, 1.5);
-    EXPECT_NEAR(actual.spread / expected.spread, 1.0, 0.006);
+    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, kCentroidTolerance);
+    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, kCentroidTolerance);
+    EXPECT_NEAR(actual.spread / expected.spread, 1.0, kAimMoveSpreadTolerance);
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, RightDrags,
-    ::testing::Values(RightDrag{"Right20", {{360, 350}, {370, 350}}, {20.0, 0.0, 0.0}},
-                      RightDrag{"Left15", {{335, 350}}, {-15.0, 0.0, 0.0}},
-                      // Vertical motion moves the aim point in depth only.
-                      RightDrag{"Down40", {{350, 370}, {350, 390}}, {0.0, 0.0, 40.0}},
-                      RightDrag{"Diagonal", {{330, 380}}, {-20.0, 0.0, 30.0}}),
-    [](const ::testing::TestParamInfo<RightDrag>& info) { return info.param.name; });
+const RightDrag kRightDrags[] = {
+    {{"Right20"}, {{360, 350}, {370, 350}}, {20.0, 0.0, 0.0}},
+    {{"Left15"}, {{335, 350}}, {-15.0, 0.0, 0.0}},
+    // Vertical motion moves the aim point in depth only.
+    {{"Down40"}, {{350, 370}, {350, 390}}, {0.0, 0.0, 40.0}},
+    {{"Diagonal"}, {{330, 380}}, {-20.0, 0.0, 30.0}},
+};
 
-struct LeftDrag {
-    std::string name;
+INSTANTIATE_TEST_SUITE_P(Drags, RightDrags, ::testing::ValuesIn(kRightDrags), CaseName());
+
+struct LeftDrag : NamedCase {
     std::vector<ViewerSession::PointerAt> path;
-    double turn; // radians: every motion adds its distance from the press point
-
-    friend void PrintTo(const LeftDrag& drag, std::ostream* out) { *out << drag.name; }
+    Vec3 eye; // where the accumulated turn puts the eye
 };
 
 class LeftDrags : public ::testing::TestWithParam<LeftDrag> {};
@@ -239,27 +236,32 @@ TEST_P(LeftDrags, TurnTheCameraAboutTheScene) {
     const LeftDrag& drag = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    const Screenshot before = session.drawWith(XK_p);
+    const Image before = session.drawWith(XK_p);
     ASSERT_TRUE(ScenePictures::showsSolarSystem(before, kStart, 1));
     session.drag(kLeftButton, kPressAt, drag.path);
-    const Screenshot after = session.drawWith(XK_p);
+    const Image after = session.drawWith(XK_p);
     session.record(before, "before");
     session.record(after, "after");
-    const Vec3 eye{-5400.0 * std::sin(drag.turn), 0.0, 5400.0 * std::cos(drag.turn)};
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(after, kStart.withEye(eye), 2));
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(after, kStart.withEye(drag.eye), 2));
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, LeftDrags,
-    ::testing::Values(LeftDrag{"Right54", {{404, 350}}, 54.0 * kPi / 5400.0},
-                      LeftDrag{"Left54", {{296, 350}}, -54.0 * kPi / 5400.0},
-                      // Each motion counts from the press point, not from the motion before.
-                      LeftDrag{"TwoSteps", {{500, 350}, {650, 350}}, 450.0 * kPi / 5400.0},
-                      // Only horizontal distance turns the camera.
-                      LeftDrag{"Vertical", {{350, 300}, {350, 250}}, 0.0},
-                      LeftDrag{"FarRight", {{620, 340}, {620, 320}}, 540.0 * kPi / 5400.0}),
-    [](const ::testing::TestParamInfo<LeftDrag>& info) { return info.param.name; });
+// Each motion adds pi / 5400 radians per pixel of horizontal distance from the
+// press point, and the eye goes to 5400 * (-sin, 0, cos) of the sum.
+const LeftDrag kLeftDrags[] = {
+    // 54 pixels: pi / 100 radians, 1.8 degrees.
+    {{"Right54"}, {{404, 350}}, {-169.61809902189273, 0.0, 5397.33542597495}},
+    {{"Left54"}, {{296, 350}}, {169.61809902189273, 0.0, 5397.33542597495}},
+    // Each motion counts from the press point, not from the motion before:
+    // 150 + 300 = 450 pixels, pi / 12 radians, 15 degrees.
+    {{"TwoSteps"}, {{500, 350}, {650, 350}}, {-1397.622843553612, 0.0, 5215.999461960969}},
+    // Only horizontal distance turns the camera: no turn at all, the far side.
+    {{"Vertical"}, {{350, 300}, {350, 250}}, {0.0, 0.0, 5400.0}},
+    // 270 + 270 = 540 pixels, pi / 10 radians, 18 degrees.
+    {{"FarRight"}, {{620, 340}, {620, 320}}, {-1668.691769624716, 0.0, 5135.705187993829}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, LeftDrags, ::testing::ValuesIn(kLeftDrags), CaseName());
 
 } // namespace

@@ -1,8 +1,10 @@
 // The viewer's life as a process: what it says at start-up, how it ends, and
 // how it copes without its model file or without a display.
 #include "CameraProjection.h"
+#include "CaseTable.h"
 #include "ChildProcess.h"
 #include "ScenePictures.h"
+#include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
@@ -13,52 +15,45 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using ::testing::AssertionFailure;
-using ::testing::AssertionResult;
-using ::testing::AssertionSuccess;
+// A start that cannot go on ends at once, before any window; this bound only
+// tells such an end from a viewer that hangs.
+constexpr auto kFailedStartTimeout = std::chrono::seconds(5);
 
-const std::string kLoaded = "Scene uploaded successfully";
-const std::string kLoadError = "erreur : ";
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+using ViewerFacts::keyEcho;
+const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 
 TEST(StartUp, ReportsTheLoadedModelAndDrawsNothingBeforeABoundKey) {
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
     // The load report is flushed at once: it is there while the viewer runs.
-    const std::vector<std::string> early = session.outputLines();
-    ASSERT_FALSE(early.empty());
-    EXPECT_EQ(early.front(), kLoaded);
+    EXPECT_EQ(session.standardOutput(), kLoadedLine);
 
     // Refresh events, unbound keys and Shift alone never draw.
     session.tapKey(XK_q);
     session.tapKey(XK_Shift_L);
-    const Screenshot undrawn = session.settledCapture();
+    const Image undrawn = session.settledCapture();
     session.record(undrawn, "before-bound-key");
     EXPECT_FALSE(ScenePictures::isDrawnFrame(undrawn));
 
-    const Screenshot drawn = session.drawWith(XK_p);
+    const Image drawn = session.drawWith(XK_p);
     EXPECT_TRUE(ScenePictures::showsSolarSystem(drawn, CameraProjection::atStart(), 1));
 
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
-    const std::vector<std::string> expected = {kLoaded, "La touche Q a été enfoncée",
-                                               "La touche Left Shift a été enfoncée",
-                                               "La touche P a été enfoncée", kLoaded};
-    EXPECT_EQ(session.outputLines(), expected);
+    EXPECT_EQ(session.standardOutput(),
+              kLoadedLine + keyEcho("Q") + keyEcho("Left Shift") + keyEcho("P") + kLoadedLine);
 }
 
 struct EchoedKey {
     XClient::KeySym key;
     bool shift;
-    std::vector<std::string> names; // SDL's, one per key-down, Shift's own first
+    std::vector<const char*> names; // SDL's, one per key-down, Shift's own first
 };
 
 // Every key-down is echoed with SDL's name for it, bound or not, in order.
@@ -72,21 +67,29 @@ TEST(KeyEcho, EveryKeyDownIsEchoedWithItsSdlName) {
     };
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    std::vector<std::string> expected = {kLoaded};
+    std::string expected = kLoadedLine;
     for (const EchoedKey& key : keys) {
         session.tapKey(key.key, key.shift);
-        for (const std::string& name : key.names) {
-            expected.push_back("La touche " + name + " a été enfoncée");
+        for (const char* name : key.names) {
+            expected += keyEcho(name);
         }
     }
-    expected.push_back(kLoaded);
+    expected += kLoadedLine;
     ASSERT_TRUE(session.sync());
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
-    EXPECT_EQ(session.outputLines(), expected);
+    EXPECT_EQ(session.standardOutput(), expected);
 }
 
-enum class CloseBy { kDeleteWindow, kTerminate, kInterrupt };
+struct CloseBy : NamedCase {
+    void (*close)(ViewerSession&);
+};
+
+const CloseBy kClosings[] = {
+    {{"WmDeleteWindow"}, [](ViewerSession& session) { session.requestClose(); }},
+    {{"Sigterm"}, [](ViewerSession& session) { session.signal(SIGTERM); }},
+    {{"Sigint"}, [](ViewerSession& session) { session.signal(SIGINT); }},
+};
 
 class Closing : public ::testing::TestWithParam<CloseBy> {};
 
@@ -96,36 +99,12 @@ TEST_P(Closing, EndsWithStatusZeroAfterTheSecondLoadReport) {
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
     session.drawWith(XK_t);
-    switch (GetParam()) {
-    case CloseBy::kDeleteWindow:
-        session.requestClose();
-        break;
-    case CloseBy::kTerminate:
-        session.signal(SIGTERM);
-        break;
-    case CloseBy::kInterrupt:
-        session.signal(SIGINT);
-        break;
-    }
+    GetParam().close(session);
     ASSERT_TRUE(session.endedWithStatusZero());
-    const std::vector<std::string> expected = {kLoaded, "La touche T a été enfoncée", kLoaded};
-    EXPECT_EQ(session.outputLines(), expected);
+    EXPECT_EQ(session.standardOutput(), kLoadedLine + keyEcho("T") + kLoadedLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Closing,
-                         ::testing::Values(CloseBy::kDeleteWindow, CloseBy::kTerminate,
-                                           CloseBy::kInterrupt),
-                         [](const ::testing::TestParamInfo<CloseBy>& info) {
-                             switch (info.param) {
-                             case CloseBy::kDeleteWindow:
-                                 return std::string("WmDeleteWindow");
-                             case CloseBy::kTerminate:
-                                 return std::string("Sigterm");
-                             case CloseBy::kInterrupt:
-                                 return std::string("Sigint");
-                             }
-                             return std::string("Unknown");
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::ValuesIn(kClosings), CaseName());
 
 TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     ViewerSession::Options options;
@@ -133,41 +112,38 @@ TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
 
-    const Screenshot solarSystem = session.drawWith(XK_p);
+    const Image solarSystem = session.drawWith(XK_p);
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Screenshot teapot = session.drawWith(XK_t);
+    const Image teapot = session.drawWith(XK_t);
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
 
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
     const std::vector<std::string> lines = session.outputLines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
+    const std::string errorStart = ViewerFacts::kLoadError;
     for (const std::string& report : {lines.front(), lines.back()}) {
-        EXPECT_TRUE(startsWith(report, kLoadError)) << report;
-        EXPECT_GT(report.size(), kLoadError.size()) << "no importer text in: " << report;
+        EXPECT_EQ(report.substr(0, errorStart.size()), errorStart) << report;
+        EXPECT_GT(report.size(), errorStart.size()) << "no importer text in: " << report;
     }
-    EXPECT_EQ(lines[1], "La touche P a été enfoncée");
-    EXPECT_EQ(lines[2], "La touche T a été enfoncée");
+    // Between the two reports, the echoes of the two keys, byte for byte.
+    EXPECT_EQ(session.standardOutput(),
+              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
 }
 
-struct StartFailure {
-    const char* name;
+struct StartFailure : NamedCase {
     ViewerSession::DisplaySetting display;
     std::vector<std::string> environment;
     const char* reportedAs; // what standard error must say
 };
 
-void PrintTo(const StartFailure& failure, std::ostream* out) {
-    *out << failure.name;
-}
-
 // Without a display SDL would fall back to an invisible driver and the viewer
 // would spin for ever with no window anyone can see or close; a video subsystem
 // that cannot start is reported with SDL's own reason.
 const StartFailure kStartFailures[] = {
-    {"DisplayUnset", ViewerSession::DisplaySetting::kUnset, {}, "display"},
-    {"DisplayEmpty", ViewerSession::DisplaySetting::kEmpty, {}, "display"},
-    {"VideoCannotStart",
+    {{"DisplayUnset"}, ViewerSession::DisplaySetting::kUnset, {}, "display"},
+    {{"DisplayEmpty"}, ViewerSession::DisplaySetting::kEmpty, {}, "display"},
+    {{"VideoCannotStart"},
      ViewerSession::DisplaySetting::kOwnServer,
      {"SDL_VIDEODRIVER=no-such-driver"},
      "SDL_Init: "},
@@ -181,8 +157,9 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     options.display = failure.display;
     options.environment = failure.environment;
     ViewerSession session(options);
-    const std::optional<int> status = session.waitForExit(std::chrono::seconds(5));
-    ASSERT_TRUE(status.has_value()) << "still running after 5 s";
+    const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
+    ASSERT_TRUE(status.has_value())
+        << "still running after " << kFailedStartTimeout.count() << " s";
     ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
     EXPECT_NE(WEXITSTATUS(*status), 0);
     const std::string error = session.standardError();
@@ -191,9 +168,6 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     EXPECT_EQ(session.standardOutput(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures),
-                         [](const ::testing::TestParamInfo<StartFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures), CaseName());
 
 } // namespace

@@ -1,49 +1,61 @@
 // The viewer's window as the X server sees it: title, size, and what a resize
 // or a command line does to it.
 #include "CameraProjection.h"
-#include "ChildProcess.h"
+#include "CaseTable.h"
 #include "ScenePictures.h"
+#include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
-#include <sys/wait.h>
-
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using ViewerFacts::kTitle;
+using ViewerFacts::kWindowHeight;
+using ViewerFacts::kWindowWidth;
+
 TEST(ViewerWindow, OpensOneResizable700By700WindowWithItsTitle) {
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
     XClient& x = session.x();
-    EXPECT_EQ(x.wmName(session.window()), "Mon Application SDL/OpenGL");
-    EXPECT_EQ(x.netWmName(session.window()), "Mon Application SDL/OpenGL");
-    EXPECT_EQ(x.size(session.window()).width, 700);
-    EXPECT_EQ(x.size(session.window()).height, 700);
+    EXPECT_EQ(x.wmName(session.window()), kTitle);
+    EXPECT_EQ(x.netWmName(session.window()), kTitle);
+    EXPECT_EQ(x.size(session.window()).width, kWindowWidth);
+    EXPECT_EQ(x.size(session.window()).height, kWindowHeight);
     EXPECT_TRUE(x.isResizable(session.window()));
     session.requestClose();
     EXPECT_TRUE(session.endedWithStatusZero());
 }
 
+struct Arguments : NamedCase {
+    std::vector<std::string> arguments; // after the program's name
+};
+
+const Arguments kCommandLines[] = {
+    {{"GeometryAndAWord"}, {"-geometry", "100x100", "foo"}},
+    {{"SizeAndTitle"}, {"320", "200", "Autre titre"}},
+    {{"SizeOptionsAndIconic"}, {"--width=100", "--height=100", "-iconic"}},
+};
+
 // The command line goes to GLUT alone: whatever it says, the window and the
 // pictures are the usual ones.
-class CommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+class CommandLine : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(CommandLine, ChangesNeitherTheWindowNorWhatItShows) {
     ViewerSession::Options options;
-    options.arguments = GetParam();
+    options.arguments = GetParam().arguments;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
-    EXPECT_EQ(session.x().wmName(session.window()), "Mon Application SDL/OpenGL");
-    EXPECT_EQ(session.x().size(session.window()).width, 700);
-    EXPECT_EQ(session.x().size(session.window()).height, 700);
+    EXPECT_EQ(session.x().wmName(session.window()), kTitle);
+    EXPECT_EQ(session.x().size(session.window()).width, kWindowWidth);
+    EXPECT_EQ(session.x().size(session.window()).height, kWindowHeight);
 
-    const Screenshot solarSystem = session.drawWith(XK_p);
+    const Image solarSystem = session.drawWith(XK_p);
     session.record(solarSystem, "solar-system");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
 
@@ -51,18 +63,16 @@ TEST_P(CommandLine, ChangesNeitherTheWindowNorWhatItShows) {
     EXPECT_TRUE(session.endedWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
-                         ::testing::Values(std::vector<std::string>{"-geometry", "100x100", "foo"},
-                                           std::vector<std::string>{"320", "200", "Autre titre"},
-                                           std::vector<std::string>{"--width=100", "--height=100",
-                                                                    "-iconic"}));
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kCommandLines), CaseName());
 
-struct NewSize {
+struct NewSize : NamedCase {
     int width, height;
+};
 
-    friend void PrintTo(const NewSize& size, std::ostream* out) {
-        *out << size.width << "x" << size.height;
-    }
+const NewSize kNewSizes[] = {
+    {{"900x500"}, 900, 500},
+    {{"600x400"}, 600, 400},
+    {{"960x800"}, 960, 800},
 };
 
 class Resize : public ::testing::TestWithParam<NewSize> {};
@@ -70,7 +80,7 @@ class Resize : public ::testing::TestWithParam<NewSize> {};
 // The viewport and projection follow the window: the next frames fill the
 // new size, centred on it, with the new aspect ratio.
 TEST_P(Resize, NextFramesFillTheNewSize) {
-    const NewSize size = GetParam();
+    const NewSize& size = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
     session.drawWith(XK_p);
@@ -83,9 +93,8 @@ TEST_P(Resize, NextFramesFillTheNewSize) {
     session.settledCapture();
     session.tapKey(XK_p);
     const CameraProjection camera = CameraProjection::atStart(size.width, size.height);
-    const Screenshot resized = session.waitForPicture([&](const Screenshot& picture) {
-        return ScenePictures::showsSolarSystem(picture, camera, 3);
-    });
+    const Image resized = session.waitForPicture(
+        [&](const Image& picture) { return ScenePictures::showsSolarSystem(picture, camera, 3); });
     session.record(resized, "resized");
     EXPECT_EQ(resized.width(), size.width);
     EXPECT_EQ(resized.height(), size.height);
@@ -95,11 +104,6 @@ TEST_P(Resize, NextFramesFillTheNewSize) {
     EXPECT_TRUE(session.endedWithStatusZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
-                         ::testing::Values(NewSize{900, 500}, NewSize{600, 400}, NewSize{960, 800}),
-                         [](const ::testing::TestParamInfo<NewSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, Resize, ::testing::ValuesIn(kNewSizes), CaseName());
 
 } // namespace

@@ -3,12 +3,9 @@
 #include <GL/gl.h>
 
 #include <cstring>
-#include <ostream>
 #include <vector>
 
 namespace {
-
-constexpr char kUnhandledMessage[] = "Événement non géré\n";
 
 SDL_Window* testWindow() {
     return GlTestContext::window();
@@ -56,15 +53,10 @@ TEST_F(QuitRequest, EndsTheLoopAndTouchesNothing) {
 // ---------------------------------------------------------------------------
 // Window events and the refresh event read the window size back
 
-struct SizeEventCase {
-    const char* name;
+struct SizeEventCase : NamedCase {
     Uint32 type;
     Uint8 windowEvent;
 };
-
-void PrintTo(const SizeEventCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // The window is made non-square for these cases, so that a width and height
 // handed over swapped, or taken from the event's own data, show.
@@ -127,38 +119,34 @@ TEST_P(WindowSizeEvents, ReachTheNextFrameThroughViewportAndAspect) {
     EXPECT_FALSE(handle(event));
     modele->Update();
 
-    const auto viewport = readFloat4(GL_VIEWPORT);
-    EXPECT_EQ(viewport[2], static_cast<float>(kWidth));
-    EXPECT_EQ(viewport[3], static_cast<float>(kHeight));
-    expectSameMatrix(readMatrix(GL_PROJECTION_MATRIX),
-                     gluPerspectiveMatrix(camera().getMAngleOuvertureY(),
-                                          static_cast<double>(kWidth) / kHeight, 0.2, 100000.0));
+    const std::array<int, 4> viewport = readViewport();
+    EXPECT_EQ(viewport[2], kWidth);
+    EXPECT_EQ(viewport[3], kHeight);
+    // 640 / 480, the aspect GLU is handed by a frame of this window.
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX),
+                      gluPerspectiveMatrix(ViewerFacts::kOpeningAngle, 4.0 / 3.0,
+                                           ViewerFacts::kNear, ViewerFacts::kFar));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routing, WindowSizeEvents,
-    ::testing::Values(SizeEventCase{"Shown", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN},
-                      SizeEventCase{"Exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED},
-                      SizeEventCase{"Moved", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED},
-                      SizeEventCase{"Resized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED},
-                      SizeEventCase{"SizeChanged", SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED},
-                      SizeEventCase{"FocusGained", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
-                      SizeEventCase{"FocusLost", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST},
-                      SizeEventCase{"Close", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE},
-                      SizeEventCase{"Refresh", SDL_USEREVENT, 0}),
-    [](const ::testing::TestParamInfo<SizeEventCase>& info) { return info.param.name; });
+const SizeEventCase kSizeEvents[] = {
+    {{"Shown"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN},
+    {{"Exposed"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED},
+    {{"Moved"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED},
+    {{"Resized"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED},
+    {{"SizeChanged"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED},
+    {{"FocusGained"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
+    {{"FocusLost"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST},
+    {{"Close"}, SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE},
+    {{"Refresh"}, SDL_USEREVENT, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Routing, WindowSizeEvents, ::testing::ValuesIn(kSizeEvents), CaseName());
 
 // ---------------------------------------------------------------------------
 // Events without a binding
 
-struct UnhandledCase {
-    const char* name;
+struct UnhandledCase : NamedCase {
     SDL_Event (*make)();
 };
-
-void PrintTo(const UnhandledCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 SDL_Event keyUpOfShiftX() {
     SDL_Event event = keyDown(SDLK_x, KMOD_LSHIFT);
@@ -207,10 +195,10 @@ TEST_P(UnhandledEvents, WriteOneLineOnStandardErrorAndChangeNothing) {
 
     const std::string message = err.text();
     EXPECT_EQ(message.size(), 23u);
-    EXPECT_EQ(message, kUnhandledMessage);
+    EXPECT_EQ(message, ViewerFacts::kUnhandledEvent);
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(eye(), eyeBefore);
-    EXPECT_EQ(aim(), aimBefore);
+    EXPECT_EXACT_VALUE(eye(), eyeBefore);
+    EXPECT_EXACT_VALUE(aim(), aimBefore);
     EXPECT_EQ(modele->getLargeurFenetre(), 123u);
     EXPECT_EQ(modele->getHauteurFenetre(), 45u);
     EXPECT_EQ(modele->getMAngleRotation(), 0.0);
@@ -220,25 +208,31 @@ TEST_P(UnhandledEvents, WriteOneLineOnStandardErrorAndChangeNothing) {
                  MouseData::rightButtonPressed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routing, UnhandledEvents,
-                         ::testing::Values(UnhandledCase{"KeyUp", keyUpOfShiftX},
-                                           UnhandledCase{"MouseWheel", wheelUp},
-                                           UnhandledCase{"TextInput", textInputX},
-                                           UnhandledCase{"UserEvent0x8001", otherUserEvent}),
-                         [](const ::testing::TestParamInfo<UnhandledCase>& info) {
-                             return info.param.name;
-                         });
+const UnhandledCase kUnhandledEvents[] = {
+    {{"KeyUp"}, keyUpOfShiftX},
+    {{"MouseWheel"}, wheelUp},
+    {{"TextInput"}, textInputX},
+    {{"UserEvent0x8001"}, otherUserEvent},
+};
+INSTANTIATE_TEST_SUITE_P(Routing, UnhandledEvents, ::testing::ValuesIn(kUnhandledEvents),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Refresh timer
 
-class RefreshTimer : public EventControllerFixture, public ::testing::WithParamInterface<Uint32> {};
+struct IntervalCase : NamedCase {
+    Uint32 milliseconds;
+};
+
+class RefreshTimer : public EventControllerFixture,
+                     public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(RefreshTimer, PushesOneRefreshEventCarryingTheModelAndKeepsItsPeriod) {
     flushQueue();
 
-    EXPECT_EQ(WrapperSDL::EventController::CreateTimerRefreshFrame(GetParam(), &*modele),
-              GetParam());
+    EXPECT_EQ(
+        WrapperSDL::EventController::CreateTimerRefreshFrame(GetParam().milliseconds, &*modele),
+        GetParam().milliseconds);
 
     const std::vector<SDL_Event> pushed = pollUserEvents();
     ASSERT_EQ(pushed.size(), 1u);
@@ -248,7 +242,13 @@ TEST_P(RefreshTimer, PushesOneRefreshEventCarryingTheModelAndKeepsItsPeriod) {
     EXPECT_EQ(pushed[0].user.code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, RefreshTimer, ::testing::Values(20u, 1u, 1000u));
+// The viewer's own period, and two others that a callback must hand back as well.
+const IntervalCase kIntervals[] = {
+    {{"Every20ms"}, 20},
+    {{"Every1ms"}, 1},
+    {{"Every1000ms"}, 1000},
+};
+INSTANTIATE_TEST_SUITE_P(Intervals, RefreshTimer, ::testing::ValuesIn(kIntervals), CaseName());
 
 // ---------------------------------------------------------------------------
 // Poll loop
@@ -271,9 +271,9 @@ TEST_F(EventLoop, HandlesTheEventsQueuedBehindTheQuitRequestThenReturns) {
 
     WrapperSDL::EventController::DoEventsLoop(testWindow(), &*modele);
 
-    EXPECT_NE(out.text().find(echoLine("X")), std::string::npos);
-    EXPECT_DOUBLE_EQ(eye()[0], -100.0);
-    EXPECT_DOUBLE_EQ(modele->getMAngleRotation(), 0.3);
+    EXPECT_NE(out.text().find(ViewerFacts::keyEcho("X")), std::string::npos);
+    EXPECT_EQ(eye()[0], -100.0);                                     // 0 - 100: the x key
+    EXPECT_EQ(modele->getMAngleRotation(), ViewerFacts::kAngleStep); // its one frame
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(testWindow(), &width, &height);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "ConsoleCapture.h"
 #include "FakeClock.h"
 #include "GlTestContext.h"
+#include "ViewerFacts.h"
 #include "events/EventController.h"
 #include "events/MouseData.h"
 #include "scene/Modele.h"
@@ -10,27 +13,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <optional>
 #include <string>
-
-using Vec3 = std::array<double, 3>;
-
-inline Vec3 toVec3(const double* v) {
-    return {v[0], v[1], v[2]};
-}
-
-inline std::string echoLine(const std::string& keyName) {
-    return "La touche " + keyName + " a été enfoncée\n";
-}
-
-inline void expectSameMatrix(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], 1e-9 * (1.0 + std::fabs(expected[i])))
-            << "element " << i;
-    }
-}
 
 inline SDL_Event keyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event event{};

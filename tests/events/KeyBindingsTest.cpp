@@ -3,13 +3,9 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <ostream>
 #include <unistd.h>
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kAnimationStep = 0.3;
 
 // Unbuffered before anything is written to it, so that when stderr shares
 // stdout's capture file the lines land in the order the program wrote them.
@@ -34,10 +30,11 @@ private:
     int mSavedError;
 };
 
-// Off-axis on every coordinate, so that a binding that writes an absolute value,
-// or reads the wrong coordinate, shows.
-const Vec3 kEyeStart{250.0, -130.0, -5400.0};
-const Vec3 kAimStart{7.0, 11.0, -3.0};
+// Where every test here places the camera: off-axis on every coordinate, so
+// that a binding that writes an absolute value, or reads the wrong coordinate,
+// shows.
+const Vec3 kPlacedEye{250.0, -130.0, -5400.0};
+const Vec3 kPlacedAim{7.0, 11.0, -3.0};
 
 const Uint16 kNoMod = KMOD_NONE;
 const Uint16 kLeftShift = KMOD_LSHIFT;
@@ -60,7 +57,7 @@ class KeyBindings : public EventControllerFixture {
 protected:
     void SetUp() override {
         EventControllerFixture::SetUp();
-        placeCamera(kEyeStart, kAimStart);
+        placeCamera(kPlacedEye, kPlacedAim);
     }
 };
 
@@ -69,127 +66,113 @@ protected:
 
 enum class Coordinate { EyeX, EyeY, EyeZ, AimX, AimY, AimZ };
 
-struct MoveCase {
-    const char* name;
+struct MoveCase : NamedCase {
     SDL_Keycode key;
     Uint16 mod;
     Coordinate moved;
     double delta;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class MoveKeys : public KeyBindings, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveKeys, MoveOneCoordinateByTheirStep) {
     const MoveCase& c = GetParam();
-    const double angleBefore = camera().getMAngleOuvertureY();
 
     EXPECT_FALSE(handle(keyDown(c.key, c.mod)));
 
-    std::array<double, 6> expected{kEyeStart[0], kEyeStart[1], kEyeStart[2],
-                                   kAimStart[0], kAimStart[1], kAimStart[2]};
+    std::array<double, 6> expected{kPlacedEye[0], kPlacedEye[1], kPlacedEye[2],
+                                   kPlacedAim[0], kPlacedAim[1], kPlacedAim[2]};
     expected[static_cast<int>(c.moved)] += c.delta;
     const Vec3 eyeNow = eye();
     const Vec3 aimNow = aim();
     const std::array<double, 6> actual{eyeNow[0], eyeNow[1], eyeNow[2],
                                        aimNow[0], aimNow[1], aimNow[2]};
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(camera().getMAngleOuvertureY(), angleBefore);
+    EXPECT_EQ(camera().getMAngleOuvertureY(), ViewerFacts::kOpeningAngle);
     EXPECT_EQ(modele->getSelection(), Modele::kSolarSystem);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MoveKeys,
-    ::testing::Values(MoveCase{"X", SDLK_x, kNoMod, Coordinate::EyeX, -100.0},
-                      MoveCase{"LeftShiftX", SDLK_x, kLeftShift, Coordinate::EyeX, 100.0},
-                      MoveCase{"RightShiftX", SDLK_x, kRightShift, Coordinate::EyeX, 100.0},
-                      MoveCase{"Y", SDLK_y, kNoMod, Coordinate::EyeY, -100.0},
-                      MoveCase{"LeftShiftY", SDLK_y, kLeftShift, Coordinate::EyeY, 100.0},
-                      MoveCase{"Z", SDLK_z, kNoMod, Coordinate::EyeZ, -100.0},
-                      MoveCase{"RightShiftZ", SDLK_z, kRightShift, Coordinate::EyeZ, 100.0},
-                      MoveCase{"CapsLockX", SDLK_x, kCapsLock, Coordinate::EyeX, -100.0},
-                      MoveCase{"CtrlY", SDLK_y, kCtrl, Coordinate::EyeY, -100.0},
-                      MoveCase{"AltZ", SDLK_z, kAlt, Coordinate::EyeZ, -100.0},
-                      MoveCase{"ShiftAndCapsLockX", SDLK_x,
-                               static_cast<Uint16>(kLeftShift | kCapsLock), Coordinate::EyeX,
-                               100.0},
-                      MoveCase{"Up", SDLK_UP, kNoMod, Coordinate::EyeY, 100.0},
-                      MoveCase{"ShiftUp", SDLK_UP, kLeftShift, Coordinate::EyeY, 100.0},
-                      MoveCase{"Down", SDLK_DOWN, kNoMod, Coordinate::EyeY, -100.0},
-                      MoveCase{"ShiftDown", SDLK_DOWN, kRightShift, Coordinate::EyeY, -100.0},
-                      MoveCase{"Left", SDLK_LEFT, kNoMod, Coordinate::AimY, -5.0},
-                      MoveCase{"ShiftLeft", SDLK_LEFT, kLeftShift, Coordinate::AimY, -5.0},
-                      MoveCase{"Right", SDLK_RIGHT, kNoMod, Coordinate::AimY, 5.0},
-                      MoveCase{"ShiftRight", SDLK_RIGHT, kRightShift, Coordinate::AimY, 5.0}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+// x, y and z follow Shift, and only Shift; the arrows ignore it.
+const MoveCase kMoveCases[] = {
+    {{"X"}, SDLK_x, kNoMod, Coordinate::EyeX, -100.0},
+    {{"LeftShiftX"}, SDLK_x, kLeftShift, Coordinate::EyeX, 100.0},
+    {{"RightShiftX"}, SDLK_x, kRightShift, Coordinate::EyeX, 100.0},
+    {{"Y"}, SDLK_y, kNoMod, Coordinate::EyeY, -100.0},
+    {{"LeftShiftY"}, SDLK_y, kLeftShift, Coordinate::EyeY, 100.0},
+    {{"Z"}, SDLK_z, kNoMod, Coordinate::EyeZ, -100.0},
+    {{"RightShiftZ"}, SDLK_z, kRightShift, Coordinate::EyeZ, 100.0},
+    {{"CapsLockX"}, SDLK_x, kCapsLock, Coordinate::EyeX, -100.0},
+    {{"CtrlY"}, SDLK_y, kCtrl, Coordinate::EyeY, -100.0},
+    {{"AltZ"}, SDLK_z, kAlt, Coordinate::EyeZ, -100.0},
+    {{"ShiftAndCapsLockX"}, SDLK_x, kLeftShift | kCapsLock, Coordinate::EyeX, 100.0},
+    {{"Up"}, SDLK_UP, kNoMod, Coordinate::EyeY, 100.0},
+    {{"ShiftUp"}, SDLK_UP, kLeftShift, Coordinate::EyeY, 100.0},
+    {{"Down"}, SDLK_DOWN, kNoMod, Coordinate::EyeY, -100.0},
+    {{"ShiftDown"}, SDLK_DOWN, kRightShift, Coordinate::EyeY, -100.0},
+    {{"Left"}, SDLK_LEFT, kNoMod, Coordinate::AimY, -5.0},
+    {{"ShiftLeft"}, SDLK_LEFT, kLeftShift, Coordinate::AimY, -5.0},
+    {{"Right"}, SDLK_RIGHT, kNoMod, Coordinate::AimY, 5.0},
+    {{"ShiftRight"}, SDLK_RIGHT, kRightShift, Coordinate::AimY, 5.0},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, MoveKeys, ::testing::ValuesIn(kMoveCases), CaseName());
 
 // ---------------------------------------------------------------------------
 // e and r: away from and back towards the aim point, coordinate by coordinate
 
-struct ZoomCase {
-    const char* name;
+struct ZoomCase : NamedCase {
     SDL_Keycode key;
     Uint16 mod;
+    Vec3 eye;
 };
-
-void PrintTo(const ZoomCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-Vec3 zoomedEye(SDL_Keycode key) {
-    Vec3 expected{};
-    for (int i = 0; i < 3; ++i) {
-        expected[i] =
-            key == SDLK_e ? kEyeStart[i] * 1.1 + kAimStart[i] : (kEyeStart[i] - kAimStart[i]) / 1.1;
-    }
-    return expected;
-}
 
 class ZoomKeys : public KeyBindings, public ::testing::WithParamInterface<ZoomCase> {};
 
 TEST_P(ZoomKeys, UseTheAimPointPerCoordinateAndIgnoreShift) {
     EXPECT_FALSE(handle(keyDown(GetParam().key, GetParam().mod)));
 
-    const Vec3 expected = zoomedEye(GetParam().key);
-    const Vec3 actual = eye();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(actual[i], expected[i]) << "coordinate " << i;
-    }
-    EXPECT_EQ(aim(), kAimStart);
+    EXPECT_EXACT_VALUE(eye(), GetParam().eye);
+    EXPECT_EXACT_VALUE(aim(), kPlacedAim);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ZoomKeys,
-    ::testing::Values(ZoomCase{"E", SDLK_e, kNoMod}, ZoomCase{"ShiftE", SDLK_e, kLeftShift},
-                      ZoomCase{"R", SDLK_r, kNoMod}, ZoomCase{"ShiftR", SDLK_r, kRightShift}),
-    [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
+// From the placed eye (250, -130, -5400) and aim (7, 11, -3):
+//
+// e: each coordinate becomes eye * 1.1 + aim, that is 275 + 7 = 282,
+//    -143 + 11 = -132 and -5940 - 3 = -5943. The double 1.1 is 8.9e-17 larger
+//    than 1.1, so each product lies a hair past its decimal value: 275 and
+//    -143 round back to themselves, but doubles near 5940 are 2^-40 (9.1e-13)
+//    apart and -5400 * 1.1 = -5940.00000000000048 lies past half-way, so it
+//    rounds to -5940.000000000001 and z is -5943.000000000001.
+// r: each coordinate becomes (eye - aim) / 1.1, that is 243 / 1.1 = 220.9090...,
+//    -141 / 1.1 = -128.1818... and -5397 / 1.1 = -4906.3636...; the literals
+//    are the doubles nearest each quotient by the double 1.1 (printed to 17
+//    digits).
+const Vec3 kEyeAfterE{282.0, -132.0, -5943.000000000001};
+const Vec3 kEyeAfterR{220.90909090909088, -128.18181818181816, -4906.363636363636};
 
+const ZoomCase kZoomCases[] = {
+    {{"E"}, SDLK_e, kNoMod, kEyeAfterE},
+    {{"ShiftE"}, SDLK_e, kLeftShift, kEyeAfterE},
+    {{"R"}, SDLK_r, kNoMod, kEyeAfterR},
+    {{"ShiftR"}, SDLK_r, kRightShift, kEyeAfterR},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, ZoomKeys, ::testing::ValuesIn(kZoomCases), CaseName());
+
+// Back up to rounding: x comes back as 249.99999999999997.
 TEST_F(KeyBindings, RAfterEBringsTheEyeBack) {
     handle(keyDown(SDLK_e));
     handle(keyDown(SDLK_r));
 
-    const Vec3 actual = eye();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(actual[i], kEyeStart[i], 1e-9 * 5400.0) << "coordinate " << i;
-    }
-    EXPECT_EQ(aim(), kAimStart);
+    EXPECT_NEAR_VALUE(eye(), kPlacedEye);
+    EXPECT_EXACT_VALUE(aim(), kPlacedAim);
 }
 
 // ---------------------------------------------------------------------------
 // a: the opening angle, applied to the projection at once
 
-struct AngleCase {
-    const char* name;
+struct AngleCase : NamedCase {
     Uint16 mod;
-    double sign;
+    double angle;
 };
-
-void PrintTo(const AngleCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class AngleKey : public KeyBindings, public ::testing::WithParamInterface<AngleCase> {};
 
@@ -197,41 +180,39 @@ class AngleKey : public KeyBindings, public ::testing::WithParamInterface<AngleC
 // key draws does not re-apply the projection itself: only the binding can.
 TEST_P(AngleKey, ChangesTheAngleByATenDegreeStepAndAppliesItAtOnce) {
     modele->Update();
-    const double before = camera().getMAngleOuvertureY();
+    ASSERT_EQ(camera().getMAngleOuvertureY(), ViewerFacts::kOpeningAngle);
 
     EXPECT_FALSE(handle(keyDown(SDLK_a, GetParam().mod)));
 
-    const double after = camera().getMAngleOuvertureY();
-    EXPECT_DOUBLE_EQ(after, before + (kPi * GetParam().sign * 100.0) / 1800.0);
-    EXPECT_NEAR(after - before, GetParam().sign * kPi / 18.0, 1e-15);
-    expectSameMatrix(readMatrix(GL_PROJECTION_MATRIX),
-                     gluPerspectiveMatrix(after, 1.0, 0.2, 100000.0));
-    EXPECT_EQ(eye(), kEyeStart);
-    EXPECT_EQ(aim(), kAimStart);
+    EXPECT_EQ(camera().getMAngleOuvertureY(), GetParam().angle);
+    // The test window is square.
+    EXPECT_NEAR_VALUE(
+        readMatrix(GL_PROJECTION_MATRIX),
+        gluPerspectiveMatrix(GetParam().angle, 1.0, ViewerFacts::kNear, ViewerFacts::kFar));
+    EXPECT_EXACT_VALUE(eye(), kPlacedEye);
+    EXPECT_EXACT_VALUE(aim(), kPlacedAim);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AngleKey,
-                         ::testing::Values(AngleCase{"A", kNoMod, -1.0},
-                                           AngleCase{"LeftShiftA", kLeftShift, 1.0},
-                                           AngleCase{"RightShiftA", kRightShift, 1.0},
-                                           AngleCase{"CapsLockA", kCapsLock, -1.0}),
-                         [](const ::testing::TestParamInfo<AngleCase>& info) {
-                             return info.param.name;
-                         });
+// The angle starts at 50 degrees, 5 pi / 18; a takes ten degrees, pi / 18, off
+// and Shift+a adds them: 40 degrees is 2 pi / 9 = 0.6981317007977318 and 60
+// degrees pi / 3 = 1.0471975511965976, the very doubles that
+// 0.8726646259971648 -/+ 0.17453292519943295 give.
+const AngleCase kAngleCases[] = {
+    {{"A"}, kNoMod, 0.6981317007977318},
+    {{"LeftShiftA"}, kLeftShift, 1.0471975511965976},
+    {{"RightShiftA"}, kRightShift, 1.0471975511965976},
+    {{"CapsLockA"}, kCapsLock, 0.6981317007977318},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, AngleKey, ::testing::ValuesIn(kAngleCases), CaseName());
 
 // ---------------------------------------------------------------------------
 // p and t: the scene selection
 
-struct SelectionCase {
-    const char* name;
+struct SelectionCase : NamedCase {
     SDL_Keycode key;
     Uint16 mod;
     int selected;
 };
-
-void PrintTo(const SelectionCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SelectionKeys : public KeyBindings, public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -242,81 +223,87 @@ TEST_P(SelectionKeys, SelectTheirSceneWhateverShift) {
     EXPECT_FALSE(handle(keyDown(GetParam().key, GetParam().mod)));
 
     EXPECT_EQ(modele->getSelection(), GetParam().selected);
-    EXPECT_EQ(eye(), kEyeStart);
-    EXPECT_EQ(aim(), kAimStart);
+    EXPECT_EXACT_VALUE(eye(), kPlacedEye);
+    EXPECT_EXACT_VALUE(aim(), kPlacedAim);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SelectionKeys,
-    ::testing::Values(SelectionCase{"P", SDLK_p, kNoMod, Modele::kSolarSystem},
-                      SelectionCase{"ShiftP", SDLK_p, kLeftShift, Modele::kSolarSystem},
-                      SelectionCase{"T", SDLK_t, kNoMod, Modele::kTeaPot},
-                      SelectionCase{"ShiftT", SDLK_t, kRightShift, Modele::kTeaPot}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+const SelectionCase kSelectionCases[] = {
+    {{"P"}, SDLK_p, kNoMod, Modele::kSolarSystem},
+    {{"ShiftP"}, SDLK_p, kLeftShift, Modele::kSolarSystem},
+    {{"T"}, SDLK_t, kNoMod, Modele::kTeaPot},
+    {{"ShiftT"}, SDLK_t, kRightShift, Modele::kTeaPot},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, SelectionKeys, ::testing::ValuesIn(kSelectionCases), CaseName());
 
 // ---------------------------------------------------------------------------
 // One frame per bound key, none for the others
 
-class BoundKeys : public KeyBindings, public ::testing::WithParamInterface<SDL_Keycode> {};
+struct KeyCase : NamedCase {
+    SDL_Keycode key;
+};
 
+class BoundKeys : public KeyBindings, public ::testing::WithParamInterface<KeyCase> {};
+
+// Each frame drawn advances the animation angle by one step from 0.
 TEST_P(BoundKeys, DrawExactlyOneFrame) {
-    const double before = modele->getMAngleRotation();
+    EXPECT_FALSE(handle(keyDown(GetParam().key)));
 
-    EXPECT_FALSE(handle(keyDown(GetParam())));
-
-    EXPECT_EQ(modele->getMAngleRotation(), before + kAnimationStep);
+    EXPECT_EQ(modele->getMAngleRotation(), ViewerFacts::kAngleStep);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BoundKeys,
-                         ::testing::Values(SDLK_x, SDLK_y, SDLK_z, SDLK_UP, SDLK_DOWN, SDLK_LEFT,
-                                           SDLK_RIGHT, SDLK_e, SDLK_r, SDLK_a, SDLK_p, SDLK_t),
-                         [](const ::testing::TestParamInfo<SDL_Keycode>& info) {
-                             return std::string("Key") + SDL_GetKeyName(info.param);
-                         });
+const KeyCase kBoundKeys[] = {
+    {{"KeyX"}, SDLK_x},         {{"KeyY"}, SDLK_y},       {{"KeyZ"}, SDLK_z},
+    {{"KeyUp"}, SDLK_UP},       {{"KeyDown"}, SDLK_DOWN}, {{"KeyLeft"}, SDLK_LEFT},
+    {{"KeyRight"}, SDLK_RIGHT}, {{"KeyE"}, SDLK_e},       {{"KeyR"}, SDLK_r},
+    {{"KeyA"}, SDLK_a},         {{"KeyP"}, SDLK_p},       {{"KeyT"}, SDLK_t},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, BoundKeys, ::testing::ValuesIn(kBoundKeys), CaseName());
 
-class UnboundKeys : public KeyBindings, public ::testing::WithParamInterface<SDL_Keycode> {};
+class UnboundKeys : public KeyBindings, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(UnboundKeys, PrintTheirLineAndChangeNothing) {
     modele->SetSelection(Modele::kTeaPot);
-    const double angleBefore = camera().getMAngleOuvertureY();
     ConsoleCapture out(1);
     ConsoleCapture err(2);
 
-    EXPECT_FALSE(handle(keyDown(GetParam(), kLeftShift)));
+    EXPECT_FALSE(handle(keyDown(GetParam().key, kLeftShift)));
 
-    EXPECT_EQ(out.text(), echoLine(SDL_GetKeyName(GetParam())));
+    EXPECT_EQ(out.text(), ViewerFacts::keyEcho(SDL_GetKeyName(GetParam().key)));
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(modele->getMAngleRotation(), 0.0) << "an unbound key drew a frame";
-    EXPECT_EQ(eye(), kEyeStart);
-    EXPECT_EQ(aim(), kAimStart);
-    EXPECT_EQ(camera().getMAngleOuvertureY(), angleBefore);
+    EXPECT_EXACT_VALUE(eye(), kPlacedEye);
+    EXPECT_EXACT_VALUE(aim(), kPlacedAim);
+    EXPECT_EQ(camera().getMAngleOuvertureY(), ViewerFacts::kOpeningAngle);
     EXPECT_EQ(modele->getSelection(), Modele::kTeaPot);
 }
 
 // Among them the letters next to bound ones, the modifiers alone and the keypad
 // arrows, which share nothing with the arrow keys but their look.
-INSTANTIATE_TEST_SUITE_P(Keys, UnboundKeys,
-                         ::testing::Values(SDLK_q, SDLK_w, SDLK_b, SDLK_SPACE, SDLK_RETURN,
-                                           SDLK_LSHIFT, SDLK_RSHIFT, SDLK_CAPSLOCK, SDLK_F1,
-                                           SDLK_KP_8, SDLK_KP_4, SDLK_0),
-                         [](const ::testing::TestParamInfo<SDL_Keycode>& info) {
-                             return "Keycode" + std::to_string(info.param);
-                         });
+const KeyCase kUnboundKeys[] = {
+    {{"Q"}, SDLK_q},
+    {{"W"}, SDLK_w},
+    {{"B"}, SDLK_b},
+    {{"Space"}, SDLK_SPACE},
+    {{"Return"}, SDLK_RETURN},
+    {{"LeftShift"}, SDLK_LSHIFT},
+    {{"RightShift"}, SDLK_RSHIFT},
+    {{"CapsLock"}, SDLK_CAPSLOCK},
+    {{"F1"}, SDLK_F1},
+    {{"Keypad8"}, SDLK_KP_8},
+    {{"Keypad4"}, SDLK_KP_4},
+    {{"Digit0"}, SDLK_0},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, UnboundKeys, ::testing::ValuesIn(kUnboundKeys), CaseName());
 
 // ---------------------------------------------------------------------------
 // The key echo
 
-struct EchoCase {
-    const char* name;
+struct EchoCase : NamedCase {
     SDL_Keycode key;
     Uint16 mod;
     Uint8 repeat;
     const char* keyName;
 };
-
-void PrintTo(const EchoCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class KeyEcho : public KeyBindings, public ::testing::WithParamInterface<EchoCase> {};
 
@@ -325,20 +312,20 @@ TEST_P(KeyEcho, PrintsTheKeyNameOncePerKeyDown) {
 
     handle(keyDown(GetParam().key, GetParam().mod, GetParam().repeat));
 
-    EXPECT_EQ(out.text(), echoLine(GetParam().keyName));
+    EXPECT_EQ(out.text(), ViewerFacts::keyEcho(GetParam().keyName));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyEcho,
-    ::testing::Values(EchoCase{"X", SDLK_x, kNoMod, 0, "X"},
-                      EchoCase{"ShiftX", SDLK_x, kLeftShift, 0, "X"},
-                      EchoCase{"RepeatedX", SDLK_x, kNoMod, 1, "X"},
-                      EchoCase{"Up", SDLK_UP, kNoMod, 0, "Up"},
-                      EchoCase{"Left", SDLK_LEFT, kNoMod, 0, "Left"},
-                      EchoCase{"LeftShift", SDLK_LSHIFT, kLeftShift, 0, "Left Shift"},
-                      EchoCase{"UnboundQ", SDLK_q, kNoMod, 0, "Q"},
-                      EchoCase{"RepeatedUnboundSpace", SDLK_SPACE, kNoMod, 1, "Space"}),
-    [](const ::testing::TestParamInfo<EchoCase>& info) { return info.param.name; });
+const EchoCase kEchoCases[] = {
+    {{"X"}, SDLK_x, kNoMod, 0, "X"},
+    {{"ShiftX"}, SDLK_x, kLeftShift, 0, "X"},
+    {{"RepeatedX"}, SDLK_x, kNoMod, 1, "X"},
+    {{"Up"}, SDLK_UP, kNoMod, 0, "Up"},
+    {{"Left"}, SDLK_LEFT, kNoMod, 0, "Left"},
+    {{"LeftShift"}, SDLK_LSHIFT, kLeftShift, 0, "Left Shift"},
+    {{"UnboundQ"}, SDLK_q, kNoMod, 0, "Q"},
+    {{"RepeatedUnboundSpace"}, SDLK_SPACE, kNoMod, 1, "Space"},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, KeyEcho, ::testing::ValuesIn(kEchoCases), CaseName());
 
 TEST_F(KeyBindings, AutoRepeatRepeatsTheEffectTheFrameAndTheLine) {
     ConsoleCapture out(1);
@@ -347,9 +334,11 @@ TEST_F(KeyBindings, AutoRepeatRepeatsTheEffectTheFrameAndTheLine) {
     handle(keyDown(SDLK_x, kNoMod, 1));
     handle(keyDown(SDLK_x, kNoMod, 1));
 
-    EXPECT_EQ(out.text(), echoLine("X") + echoLine("X") + echoLine("X"));
-    EXPECT_DOUBLE_EQ(eye()[0], kEyeStart[0] - 300.0);
-    EXPECT_EQ(modele->getMAngleRotation(), kAnimationStep + kAnimationStep + kAnimationStep);
+    EXPECT_EQ(out.text(),
+              ViewerFacts::keyEcho("X") + ViewerFacts::keyEcho("X") + ViewerFacts::keyEcho("X"));
+    EXPECT_EQ(eye()[0], -50.0); // 250 - 3 * 100
+    // Three frames: 0.3 + 0.3 + 0.3 in double, not 0.9.
+    EXPECT_EQ(modele->getMAngleRotation(), 0.8999999999999999);
 }
 
 // With the clock an hour on, the frame the key draws makes the frame counter
@@ -365,6 +354,6 @@ TEST_F(KeyBindings, EchoComesBeforeTheFrameRateReportOfTheFrameItDraws) {
     FakeClock::setTicks(0);
 
     ASSERT_EQ(countLines(console), 2) << console;
-    EXPECT_EQ(console.rfind(echoLine("X"), 0), 0u) << console;
+    EXPECT_EQ(console.rfind(ViewerFacts::keyEcho("X"), 0), 0u) << console;
     EXPECT_NE(console.find("Frames"), std::string::npos) << console;
 }

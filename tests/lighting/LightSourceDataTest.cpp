@@ -1,32 +1,26 @@
 #include "lighting/LightSourceData.h"
 
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "GlTestContext.h"
+#include "ViewerFacts.h"
 #include "lighting/PointLightSource.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using Float4 = std::array<float, 4>;
 using Light = LightSourceData::PointLightSource;
 using Lights = std::vector<Light>;
 
 constexpr int kCamera = 1;
 constexpr int kWorld = 0;
 constexpr GLenum kSlots = 8;
-
-Float4 toFloat4(const float* values) {
-    return {values[0], values[1], values[2], values[3]};
-}
 
 std::vector<int> idsOf(const Lights& lights) {
     std::vector<int> ids;
@@ -45,7 +39,8 @@ const Lights& worldList(const LightSourceData& registry) {
 }
 
 // Each test light gets values derived from its slot, so a slot's content tells
-// which light loaded it.
+// which light loaded it: GL_LIGHTn sits at (n, 2n, -3) with diffuse
+// (0.05n, 0.1, 0.2) and specular (0.3, 0.05n, 0.4); a variant adds to n.
 struct LightValues {
     float x, y, z, dr, dg, db, sr, sg, sb;
 };
@@ -66,13 +61,6 @@ Light makeLight(GLenum id, float variant) {
     return Light(static_cast<int>(id), v.x, v.y, v.z, v.dr, v.dg, v.db, v.sr, v.sg, v.sb);
 }
 
-void expectFloat4Near(const Float4& actual, const Float4& expected) {
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f * std::max(1.0f, std::abs(expected[i])))
-            << "component " << i;
-    }
-}
-
 void expectHoldsValues(const Light& light, GLenum id, float variant = 0.0f) {
     const LightValues v = valuesFor(id, variant);
     EXPECT_EQ(light.getLightId(), static_cast<int>(id));
@@ -87,24 +75,10 @@ bool isEnabled(GLenum light) {
     return glIsEnabled(light) == GL_TRUE;
 }
 
-struct SlotState {
-    Float4 position, diffuse, specular;
-    bool enabled;
-    bool operator==(const SlotState& o) const {
-        return position == o.position && diffuse == o.diffuse && specular == o.specular &&
-               enabled == o.enabled;
-    }
-};
-
-SlotState readSlot(GLenum light) {
-    return {readLight(light, GL_POSITION), readLight(light, GL_DIFFUSE),
-            readLight(light, GL_SPECULAR), isEnabled(light)};
-}
-
-std::vector<SlotState> readAllSlots() {
-    std::vector<SlotState> slots;
+std::vector<LightSlot> readAllSlots() {
+    std::vector<LightSlot> slots;
     for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + kSlots; ++light) {
-        slots.push_back(readSlot(light));
+        slots.push_back(readLightSlot(light));
     }
     return slots;
 }
@@ -125,20 +99,14 @@ void scribbleOverAllSlots() {
     glPopMatrix();
 }
 
-// The position of `id`'s test light in eye coordinates under a translation.
-Float4 positionMovedBy(GLenum id, float dx, float dy, float variant = 0.0f) {
-    const LightValues v = valuesFor(id, variant);
-    return {v.x + dx, v.y + dy, v.z, 1.0f};
-}
-
 void expectIntensitiesOf(GLenum slot, GLenum id, float variant = 0.0f) {
     const LightValues v = valuesFor(id, variant);
-    expectFloat4Near(readLight(slot, GL_DIFFUSE), {v.dr, v.dg, v.db, 1.0f});
-    expectFloat4Near(readLight(slot, GL_SPECULAR), {v.sr, v.sg, v.sb, 1.0f});
+    EXPECT_NEAR_VALUE(readLight(slot, GL_DIFFUSE), (Float4{v.dr, v.dg, v.db, 1.0f}));
+    EXPECT_NEAR_VALUE(readLight(slot, GL_SPECULAR), (Float4{v.sr, v.sg, v.sb, 1.0f}));
 }
 
 void expectUntouched(GLenum slot) {
-    const SlotState s = readSlot(slot);
+    const LightSlot s = readLightSlot(slot);
     EXPECT_EQ(s.position, kScribble);
     EXPECT_EQ(s.diffuse, kScribble);
     EXPECT_EQ(s.specular, kScribble);
@@ -164,34 +132,32 @@ protected:
 // ---------------------------------------------------------------- adding
 
 TEST_F(LightSourceDataTest, TheViewerLightGoesIntoTheCameraListWithoutAnyGlCall) {
-    const std::vector<SlotState> before = readAllSlots();
+    using ViewerFacts::kLightIntensity;
+    using ViewerFacts::kLightPosition;
+    const std::vector<LightSlot> before = readAllSlots();
 
-    EXPECT_TRUE(
-        registry.AddSource(1, 0x4000, 0.0f, 0.0f, 10.0f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f));
+    EXPECT_TRUE(registry.AddSource(1, GL_LIGHT0, kLightPosition[0], kLightPosition[1],
+                                   kLightPosition[2], kLightIntensity[0], kLightIntensity[1],
+                                   kLightIntensity[2], kLightIntensity[0], kLightIntensity[1],
+                                   kLightIntensity[2]));
 
     ASSERT_EQ(cameraList(registry).size(), 1u);
     const Light& light = cameraList(registry).front();
-    EXPECT_EQ(light.getLightId(), 0x4000);
-    EXPECT_EQ(toFloat4(light.getLightPosition()), (Float4{0.0f, 0.0f, 10.0f, 1.0f}));
-    EXPECT_EQ(toFloat4(light.getDiffuseIntensity()), (Float4{0.6f, 0.6f, 0.6f, 1.0f}));
-    EXPECT_EQ(toFloat4(light.getSpecularIntensity()), (Float4{0.6f, 0.6f, 0.6f, 1.0f}));
+    EXPECT_EQ(light.getLightId(), 0x4000); // GL_LIGHT0
+    EXPECT_EQ(toFloat4(light.getLightPosition()), kLightPosition);
+    EXPECT_EQ(toFloat4(light.getDiffuseIntensity()), kLightIntensity);
+    EXPECT_EQ(toFloat4(light.getSpecularIntensity()), kLightIntensity);
     EXPECT_TRUE(worldList(registry).empty());
     EXPECT_EQ(readAllSlots(), before);
 }
 
-struct UniquenessCase {
-    const char* name;
+struct UniquenessCase : NamedCase {
     int firstRepere;
     GLenum firstId;
     int secondRepere;
     GLenum secondId;
     bool secondAdded;
 };
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const UniquenessCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class UniqueSlotTest : public LightSourceDataTest,
                        public ::testing::WithParamInterface<UniquenessCase> {};
@@ -212,31 +178,27 @@ TEST_P(UniqueSlotTest, AnIdIsTakenAtMostOnceAcrossBothLists) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LightSourceData, UniqueSlotTest,
-    ::testing::Values(
-        UniquenessCase{"SameIdCameraTwice", kCamera, GL_LIGHT0, kCamera, GL_LIGHT0, false},
-        UniquenessCase{"SameIdCameraThenWorld", kCamera, GL_LIGHT0, kWorld, GL_LIGHT0, false},
-        UniquenessCase{"SameIdWorldThenCamera", kWorld, GL_LIGHT0, kCamera, GL_LIGHT0, false},
-        UniquenessCase{"SameIdWorldTwice", kWorld, GL_LIGHT3, kWorld, GL_LIGHT3, false},
-        UniquenessCase{"SameIdTwoWorldReperes", 2, GL_LIGHT3, -1, GL_LIGHT3, false},
-        UniquenessCase{"OtherIdCamera", kCamera, GL_LIGHT0, kCamera, GL_LIGHT1, true},
-        UniquenessCase{"OtherIdWorld", kCamera, GL_LIGHT0, kWorld, GL_LIGHT1, true},
-        UniquenessCase{"OtherIdTwoWorldReperes", kWorld, GL_LIGHT3, 5, GL_LIGHT4, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const UniquenessCase kUniquenessCases[] = {
+    {{"SameIdCameraTwice"}, kCamera, GL_LIGHT0, kCamera, GL_LIGHT0, false},
+    {{"SameIdCameraThenWorld"}, kCamera, GL_LIGHT0, kWorld, GL_LIGHT0, false},
+    {{"SameIdWorldThenCamera"}, kWorld, GL_LIGHT0, kCamera, GL_LIGHT0, false},
+    {{"SameIdWorldTwice"}, kWorld, GL_LIGHT3, kWorld, GL_LIGHT3, false},
+    {{"SameIdTwoWorldReperes"}, 2, GL_LIGHT3, -1, GL_LIGHT3, false},
+    {{"OtherIdCamera"}, kCamera, GL_LIGHT0, kCamera, GL_LIGHT1, true},
+    {{"OtherIdWorld"}, kCamera, GL_LIGHT0, kWorld, GL_LIGHT1, true},
+    {{"OtherIdTwoWorldReperes"}, kWorld, GL_LIGHT3, 5, GL_LIGHT4, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(LightSourceData, UniqueSlotTest, ::testing::ValuesIn(kUniquenessCases),
+                         CaseName());
 
 // ---------------------------------------------------------------- the two lists
 
-struct SelectionCase {
-    const char* name;
+struct SelectionCase : NamedCase {
     int repere;
     bool otherList;
     bool cameraListExpected;
 };
-
-void PrintTo(const SelectionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class SelectionTest : public LightSourceDataTest,
                       public ::testing::WithParamInterface<SelectionCase> {};
@@ -253,21 +215,28 @@ TEST_P(SelectionTest, GetSourcesByRepereSelectsTheList) {
     EXPECT_EQ(&std::as_const(registry).GetSourcesByRepere(c.repere, c.otherList), &selected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, SelectionTest,
-                         ::testing::Values(SelectionCase{"CameraOwn", 1, false, true},
-                                           SelectionCase{"CameraOther", 1, true, false},
-                                           SelectionCase{"ZeroOwn", 0, false, false},
-                                           SelectionCase{"ZeroOther", 0, true, true},
-                                           SelectionCase{"TwoOwn", 2, false, false},
-                                           SelectionCase{"TwoOther", 2, true, true},
-                                           SelectionCase{"MinusOneOwn", -1, false, false},
-                                           SelectionCase{"MinusOneOther", -1, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const SelectionCase kSelectionCases[] = {
+    {{"CameraOwn"}, 1, false, true},     {{"CameraOther"}, 1, true, false},
+    {{"ZeroOwn"}, 0, false, false},      {{"ZeroOther"}, 0, true, true},
+    {{"TwoOwn"}, 2, false, false},       {{"TwoOther"}, 2, true, true},
+    {{"MinusOneOwn"}, -1, false, false}, {{"MinusOneOther"}, -1, true, true},
+};
 
-class RepereTest : public LightSourceDataTest, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(LightSourceData, SelectionTest, ::testing::ValuesIn(kSelectionCases),
+                         CaseName());
+
+// A repère the light registry is handed, named for the test listings.
+struct RepereCase : NamedCase {
+    int repere;
+};
+
+// The two frames, for the tests that run once in each.
+const RepereCase kBothFrames[] = {{{"Camera"}, kCamera}, {{"World"}, kWorld}};
+
+class RepereTest : public LightSourceDataTest, public ::testing::WithParamInterface<RepereCase> {};
 
 TEST_P(RepereTest, OnlyRepereOneIsTheCameraFrame) {
-    const int repere = GetParam();
+    const int repere = GetParam().repere;
     const bool camera = repere == 1;
     ASSERT_TRUE(add(registry, repere, GL_LIGHT3));
 
@@ -278,21 +247,23 @@ TEST_P(RepereTest, OnlyRepereOneIsTheCameraFrame) {
     registry.ApplyLightPositions(camera ? kWorld : kCamera);
     expectUntouched(GL_LIGHT3);
     registry.ApplyLightPositions(camera ? kCamera : kWorld);
-    expectFloat4Near(readLight(GL_LIGHT3, GL_POSITION), positionMovedBy(GL_LIGHT3, 0.0f, 0.0f));
+    // GL_LIGHT3's own (3, 6, -3), under the identity.
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT3, GL_POSITION), (Float4{3.0f, 6.0f, -3.0f, 1.0f}));
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, RepereTest, ::testing::Values(1, 0, 2, -1, 1000),
-                         [](const auto& info) {
-                             return info.param < 0 ? "Minus" + std::to_string(-info.param)
-                                                   : std::to_string(info.param);
-                         });
+const RepereCase kReperes[] = {
+    {{"One"}, 1}, {{"Zero"}, 0}, {{"Two"}, 2}, {{"MinusOne"}, -1}, {{"Thousand"}, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(LightSourceData, RepereTest, ::testing::ValuesIn(kReperes), CaseName());
 
 // ---------------------------------------------------------------- order and deletion
 
-class ListOrderTest : public LightSourceDataTest, public ::testing::WithParamInterface<int> {};
+class ListOrderTest : public LightSourceDataTest,
+                      public ::testing::WithParamInterface<RepereCase> {};
 
 TEST_P(ListOrderTest, AddAndDeleteKeepTheOrderOfTheOthers) {
-    const int repere = GetParam();
+    const int repere = GetParam().repere;
     ASSERT_TRUE(add(registry, repere, GL_LIGHT2));
     ASSERT_TRUE(add(registry, repere, GL_LIGHT0));
     ASSERT_TRUE(add(registry, repere, GL_LIGHT5));
@@ -313,15 +284,13 @@ TEST_P(ListOrderTest, AddAndDeleteKeepTheOrderOfTheOthers) {
     EXPECT_EQ(idsOf(left), (std::vector<int>{GL_LIGHT5, GL_LIGHT6}));
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, ListOrderTest, ::testing::Values(kCamera, kWorld),
-                         [](const auto& info) {
-                             return info.param == kCamera ? "Camera" : "World";
-                         });
+INSTANTIATE_TEST_SUITE_P(LightSourceData, ListOrderTest, ::testing::ValuesIn(kBothFrames),
+                         CaseName());
 
-class DeleteTest : public LightSourceDataTest, public ::testing::WithParamInterface<int> {};
+class DeleteTest : public LightSourceDataTest, public ::testing::WithParamInterface<RepereCase> {};
 
 TEST_P(DeleteTest, RemovesTheLightFromLoadingAndFreesItsId) {
-    const int repere = GetParam();
+    const int repere = GetParam().repere;
     const int otherRepere = repere == kCamera ? kWorld : kCamera;
     ASSERT_TRUE(add(registry, repere, GL_LIGHT1));
     ASSERT_TRUE(add(registry, repere, GL_LIGHT2));
@@ -341,15 +310,12 @@ TEST_P(DeleteTest, RemovesTheLightFromLoadingAndFreesItsId) {
     EXPECT_TRUE(add(registry, otherRepere, GL_LIGHT1, 0.5f));
     registry.ApplyLightPositions(otherRepere);
     registry.ApplyLightIntensities();
-    expectFloat4Near(readLight(GL_LIGHT1, GL_POSITION),
-                     positionMovedBy(GL_LIGHT1, 0.0f, 0.0f, 0.5f));
+    // The new light's (1.5, 3, -3), under the identity.
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_POSITION), (Float4{1.5f, 3.0f, -3.0f, 1.0f}));
     expectIntensitiesOf(GL_LIGHT1, GL_LIGHT1, 0.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, DeleteTest, ::testing::Values(kCamera, kWorld),
-                         [](const auto& info) {
-                             return info.param == kCamera ? "Camera" : "World";
-                         });
+INSTANTIATE_TEST_SUITE_P(LightSourceData, DeleteTest, ::testing::ValuesIn(kBothFrames), CaseName());
 
 TEST_F(LightSourceDataTest, DeletingAnUnknownIdChangesNothing) {
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT0));
@@ -366,7 +332,7 @@ TEST_F(LightSourceDataTest, DeletingLeavesTheSlotAsLastLoaded) {
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT0));
     registry.ApplyLightPositions(kCamera);
     registry.ApplyLightIntensities();
-    const std::vector<SlotState> loaded = readAllSlots();
+    const std::vector<LightSlot> loaded = readAllSlots();
 
     ASSERT_TRUE(registry.DeleteSource(GL_LIGHT0));
 
@@ -376,28 +342,31 @@ TEST_F(LightSourceDataTest, DeletingLeavesTheSlotAsLastLoaded) {
 
 // ---------------------------------------------------------------- loading into GL
 
-class PositionsTest : public LightSourceDataTest, public ::testing::WithParamInterface<int> {};
+class PositionsTest : public LightSourceDataTest,
+                      public ::testing::WithParamInterface<RepereCase> {};
 
 TEST_P(PositionsTest, EachRepereIsLoadedAloneUnderTheMatrixCurrentAtTheCall) {
-    const int worldRepere = GetParam();
+    const int worldRepere = GetParam().repere;
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT0));
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT1));
     ASSERT_TRUE(add(registry, kWorld, GL_LIGHT2));
     ASSERT_TRUE(add(registry, 7, GL_LIGHT3));
 
+    // The camera lights, at (0, 0, -3) and (1, 2, -3), moved 10 along x.
     loadTranslation(10.0, 0.0);
     registry.ApplyLightPositions(kCamera);
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), positionMovedBy(GL_LIGHT0, 10.0f, 0.0f));
-    expectFloat4Near(readLight(GL_LIGHT1, GL_POSITION), positionMovedBy(GL_LIGHT1, 10.0f, 0.0f));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), (Float4{10.0f, 0.0f, -3.0f, 1.0f}));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_POSITION), (Float4{11.0f, 2.0f, -3.0f, 1.0f}));
     expectUntouched(GL_LIGHT2);
     expectUntouched(GL_LIGHT3);
 
+    // The world lights, at (2, 4, -3) and (3, 6, -3), moved 100 along y.
     loadTranslation(0.0, 100.0);
     registry.ApplyLightPositions(worldRepere);
-    expectFloat4Near(readLight(GL_LIGHT2, GL_POSITION), positionMovedBy(GL_LIGHT2, 0.0f, 100.0f));
-    expectFloat4Near(readLight(GL_LIGHT3, GL_POSITION), positionMovedBy(GL_LIGHT3, 0.0f, 100.0f));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT2, GL_POSITION), (Float4{2.0f, 104.0f, -3.0f, 1.0f}));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT3, GL_POSITION), (Float4{3.0f, 106.0f, -3.0f, 1.0f}));
     // The camera lights keep where the first call put them.
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), positionMovedBy(GL_LIGHT0, 10.0f, 0.0f));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), (Float4{10.0f, 0.0f, -3.0f, 1.0f}));
 
     // Placing lights never switches a slot on nor loads an intensity.
     for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 4; ++light) {
@@ -406,11 +375,14 @@ TEST_P(PositionsTest, EachRepereIsLoadedAloneUnderTheMatrixCurrentAtTheCall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, PositionsTest, ::testing::Values(0, 2, -1),
-                         [](const auto& info) {
-                             return info.param < 0 ? "WorldMinus" + std::to_string(-info.param)
-                                                   : "World" + std::to_string(info.param);
-                         });
+const RepereCase kWorldReperes[] = {
+    {{"WorldZero"}, 0},
+    {{"WorldTwo"}, 2},
+    {{"WorldMinusOne"}, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(LightSourceData, PositionsTest, ::testing::ValuesIn(kWorldReperes),
+                         CaseName());
 
 TEST_F(LightSourceDataTest, IntensitiesOfEveryLightAreLoadedAndTheirSlotsSwitchedOn) {
     // Added world light first: the order of adding does not decide what is loaded.
@@ -455,24 +427,27 @@ TEST_F(LightSourceDataTest, EachListIsLoadedInItsOrder) {
     registry.ApplyLightPositions(kWorld);
     registry.ApplyLightIntensities();
 
+    // Each slot holds the second of its two lights, the variant 0.5: GL_LIGHT0's
+    // at (0.5, 1, -3) and GL_LIGHT1's at (1.5, 3, -3), under the identity.
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), (Float4{0.5f, 1.0f, -3.0f, 1.0f}));
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_POSITION), (Float4{1.5f, 3.0f, -3.0f, 1.0f}));
     for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
         SCOPED_TRACE("GL_LIGHT" + std::to_string(light - GL_LIGHT0));
-        expectFloat4Near(readLight(light, GL_POSITION), positionMovedBy(light, 0.0f, 0.0f, 0.5f));
         expectIntensitiesOf(light, light, 0.5f);
     }
 }
 
-class DisableTest : public LightSourceDataTest, public ::testing::WithParamInterface<int> {};
+class DisableTest : public LightSourceDataTest, public ::testing::WithParamInterface<RepereCase> {};
 
 TEST_P(DisableTest, SwitchesOffOneRepereUntilTheNextIntensities) {
-    const int repere = GetParam();
+    const int repere = GetParam().repere;
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT0));
     ASSERT_TRUE(add(registry, kCamera, GL_LIGHT1));
     ASSERT_TRUE(add(registry, kWorld, GL_LIGHT2));
     registry.ApplyLightPositions(kCamera);
     registry.ApplyLightPositions(kWorld);
     registry.ApplyLightIntensities();
-    const std::vector<SlotState> loaded = readAllSlots();
+    const std::vector<LightSlot> loaded = readAllSlots();
 
     registry.DisableLightSources(repere);
 
@@ -483,8 +458,8 @@ TEST_P(DisableTest, SwitchesOffOneRepereUntilTheNextIntensities) {
     EXPECT_EQ(idsOf(cameraList(registry)), (std::vector<int>{GL_LIGHT0, GL_LIGHT1}));
     EXPECT_EQ(idsOf(worldList(registry)), std::vector<int>{GL_LIGHT2});
     for (GLenum light : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) {
-        const SlotState& before = loaded[light - GL_LIGHT0];
-        const SlotState now = readSlot(light);
+        const LightSlot& before = loaded[light - GL_LIGHT0];
+        const LightSlot now = readLightSlot(light);
         EXPECT_EQ(now.position, before.position);
         EXPECT_EQ(now.diffuse, before.diffuse);
         EXPECT_EQ(now.specular, before.specular);
@@ -494,16 +469,14 @@ TEST_P(DisableTest, SwitchesOffOneRepereUntilTheNextIntensities) {
     EXPECT_EQ(readAllSlots(), loaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightSourceData, DisableTest, ::testing::Values(kCamera, kWorld),
-                         [](const auto& info) {
-                             return info.param == kCamera ? "Camera" : "World";
-                         });
+INSTANTIATE_TEST_SUITE_P(LightSourceData, DisableTest, ::testing::ValuesIn(kBothFrames),
+                         CaseName());
 
 TEST_F(LightSourceDataTest, AnEmptyRegistryLeavesGlAlone) {
     // Two slots on and the rest off, so that a stray enable or disable shows.
     glEnable(GL_LIGHT1);
     glEnable(GL_LIGHT7);
-    const std::vector<SlotState> before = readAllSlots();
+    const std::vector<LightSlot> before = readAllSlots();
 
     for (int repere : {kCamera, kWorld, 2}) {
         registry.ApplyLightPositions(repere);

@@ -1,54 +1,64 @@
 #include "lighting/Material.h"
 
+#include "CaseTable.h"
+#include "Comparisons.h"
+#include "ViewerFacts.h"
+
 #include <gtest/gtest.h>
-
-#include <array>
-#include <ostream>
-#include <string>
-
-TEST(Material, CompletesEachColourWithOpaqueAlpha) {
-    const Material material(0.2f, 0.3f, 0.4f, 1.5f, -1.0f, 0.0f, 7.0f, 8.0f, 9.0f, 300.0f);
-    const float* ambient = material.getAmbient();
-    EXPECT_FLOAT_EQ(ambient[0], 0.2f);
-    EXPECT_FLOAT_EQ(ambient[3], 1.0f);
-    EXPECT_FLOAT_EQ(material.getDiffuse()[1], -1.0f);
-    EXPECT_FLOAT_EQ(material.getDiffuse()[3], 1.0f);
-    EXPECT_FLOAT_EQ(material.getSpecular()[2], 9.0f);
-    EXPECT_FLOAT_EQ(material.getSpecular()[3], 1.0f);
-    EXPECT_FLOAT_EQ(material.getShininess(), 300.0f);
-}
 
 namespace {
 
-using Float4 = std::array<float, 4>;
-
-Float4 toFloat4(const float* values) {
-    return {values[0], values[1], values[2], values[3]};
-}
-
-struct MaterialValues {
-    const char* name;
-    float ar, ag, ab, dr, dg, db, sr, sg, sb, shininess;
+// A material's ten values, each colour written as it must read back: the three
+// components given to the constructor and an alpha of 1.
+struct MaterialCase : NamedCase {
+    Float4 ambient, diffuse, specular;
+    float shininess;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const MaterialValues& c, std::ostream* out) {
-    *out << c.name;
-}
-
-Material build(const MaterialValues& v) {
-    return Material(v.ar, v.ag, v.ab, v.dr, v.dg, v.db, v.sr, v.sg, v.sb, v.shininess);
+Material build(const MaterialCase& c) {
+    return Material(c.ambient[0], c.ambient[1], c.ambient[2], c.diffuse[0], c.diffuse[1],
+                    c.diffuse[2], c.specular[0], c.specular[1], c.specular[2], c.shininess);
 }
 
 // Compares all thirteen floats exactly: nothing may be clamped or rounded.
-void expectHolds(const Material& material, const MaterialValues& v) {
-    EXPECT_EQ(toFloat4(material.getAmbient()), (Float4{v.ar, v.ag, v.ab, 1.0f}));
-    EXPECT_EQ(toFloat4(material.getDiffuse()), (Float4{v.dr, v.dg, v.db, 1.0f}));
-    EXPECT_EQ(toFloat4(material.getSpecular()), (Float4{v.sr, v.sg, v.sb, 1.0f}));
-    EXPECT_EQ(material.getShininess(), v.shininess);
+void expectHolds(const Material& material, const MaterialCase& c) {
+    EXPECT_EQ(toFloat4(material.getAmbient()), c.ambient);
+    EXPECT_EQ(toFloat4(material.getDiffuse()), c.diffuse);
+    EXPECT_EQ(toFloat4(material.getSpecular()), c.specular);
+    EXPECT_EQ(material.getShininess(), c.shininess);
 }
 
-class MaterialValuesTest : public ::testing::TestWithParam<MaterialValues> {};
+const MaterialCase kMaterialCases[] = {
+    // The scene model's default material.
+    {{"ViewerDefault"},
+     ViewerFacts::kAmbient,
+     ViewerFacts::kDiffuse,
+     ViewerFacts::kSpecular,
+     ViewerFacts::kShininess},
+    {{"EveryValueDistinct"},
+     {0.1f, 0.2f, 0.3f, 1.0f},
+     {0.4f, 0.5f, 0.6f, 1.0f},
+     {0.7f, 0.8f, 0.9f, 1.0f},
+     64.0f},
+    // Beyond what GL accepts for colours (0..1) and shininess (0..128).
+    {{"OutOfRange"},
+     {-0.5f, 2.0f, 1e9f, 1.0f},
+     {-1.0f, 0.0f, 3.5f, 1.0f},
+     {255.0f, -255.0f, 1.5f, 1.0f},
+     1000.0f},
+    {{"MixedValues"},
+     {0.2f, 0.3f, 0.4f, 1.0f},
+     {1.5f, -1.0f, 0.0f, 1.0f},
+     {7.0f, 8.0f, 9.0f, 1.0f},
+     300.0f},
+    {{"NegativeShininess"},
+     {0.0f, 0.0f, 0.0f, 1.0f},
+     {0.0f, 0.0f, 0.0f, 1.0f},
+     {0.0f, 0.0f, 0.0f, 1.0f},
+     -5.0f},
+};
+
+class MaterialValuesTest : public ::testing::TestWithParam<MaterialCase> {};
 
 TEST_P(MaterialValuesTest, StoresEveryValueUnchangedWithOpaqueAlphas) {
     expectHolds(build(GetParam()), GetParam());
@@ -65,18 +75,7 @@ TEST_P(MaterialValuesTest, CopiesHoldTheSameThirteenValues) {
     EXPECT_NE(constructed.getAmbient(), original.getAmbient());
 }
 
-INSTANTIATE_TEST_SUITE_P(Material, MaterialValuesTest,
-                         ::testing::Values(
-                             // The scene model's default material.
-                             MaterialValues{"ViewerDefault", 0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f,
-                                            1.0f, 1.0f, 1.0f, 110.0f},
-                             MaterialValues{"EveryValueDistinct", 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
-                                            0.6f, 0.7f, 0.8f, 0.9f, 64.0f},
-                             // Beyond what GL accepts for colours (0..1) and shininess (0..128).
-                             MaterialValues{"OutOfRange", -0.5f, 2.0f, 1e9f, -1.0f, 0.0f, 3.5f,
-                                            255.0f, -255.0f, 1.5f, 1000.0f},
-                             MaterialValues{"NegativeShininess", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                            0.0f, 0.0f, 0.0f, -5.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Material, MaterialValuesTest, ::testing::ValuesIn(kMaterialCases),
+                         CaseName());
 
 } // namespace

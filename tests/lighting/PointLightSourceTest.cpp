@@ -1,53 +1,25 @@
 #include "lighting/PointLightSource.h"
 
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "GlTestContext.h"
+#include "ViewerFacts.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <ostream>
 #include <string>
 
 namespace {
 
-using Float4 = std::array<float, 4>;
 using Light = LightSourceData::PointLightSource;
 
-Float4 toFloat4(const float* values) {
-    return {values[0], values[1], values[2], values[3]};
-}
-
-void expectFloat4Near(const Float4& actual, const Float4& expected) {
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f * std::max(1.0f, std::abs(expected[i])))
-            << "component " << i;
-    }
-}
-
-bool isEnabled(GLenum light) {
-    return glIsEnabled(light) == GL_TRUE;
-}
-
-// What one GL light slot holds.
-struct SlotState {
-    Float4 position, diffuse, specular;
-    bool enabled;
-};
-
-SlotState readSlot(GLenum light) {
-    return {readLight(light, GL_POSITION), readLight(light, GL_DIFFUSE),
-            readLight(light, GL_SPECULAR), isEnabled(light)};
-}
-
-void expectSlot(GLenum light, const SlotState& expected) {
-    const SlotState actual = readSlot(light);
-    expectFloat4Near(actual.position, expected.position);
-    expectFloat4Near(actual.diffuse, expected.diffuse);
-    expectFloat4Near(actual.specular, expected.specular);
-    EXPECT_EQ(actual.enabled, expected.enabled);
+void expectSlot(GLenum light, const LightSlot& expected) {
+    const LightSlot observed = readLightSlot(light);
+    EXPECT_NEAR_VALUE(observed.position, expected.position);
+    EXPECT_NEAR_VALUE(observed.diffuse, expected.diffuse);
+    EXPECT_NEAR_VALUE(observed.specular, expected.specular);
+    EXPECT_EQ(observed.enabled, expected.enabled);
 }
 
 // Values no light of these tests uses, loaded under the identity.
@@ -75,48 +47,63 @@ protected:
 
 // ---------------------------------------------------------------- construction
 
-struct ConstructionCase {
-    const char* name;
+// A light's values, each quadruple written as it must read back: the three
+// values given to the constructor and a w or alpha of 1.
+struct ConstructionCase : NamedCase {
     int lightId;
-    float x, y, z, dr, dg, db, sr, sg, sb;
+    Float4 position, diffuse, specular;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ConstructionCase& c, std::ostream* out) {
-    *out << c.name;
+Light build(const ConstructionCase& c) {
+    return Light(c.lightId, c.position[0], c.position[1], c.position[2], c.diffuse[0], c.diffuse[1],
+                 c.diffuse[2], c.specular[0], c.specular[1], c.specular[2]);
 }
+
+const ConstructionCase kConstructionCases[] = {
+    // The light the scene model registers.
+    {{"ViewerLight"},
+     GL_LIGHT0,
+     ViewerFacts::kLightPosition,
+     ViewerFacts::kLightIntensity,
+     ViewerFacts::kLightIntensity},
+    {{"OutOfRangeValuesKept"},
+     GL_LIGHT7,
+     {-5.0f, 3.5f, 1e6f, 1.0f},
+     {2.0f, -1.0f, 0.0f, 1.0f},
+     {7.0f, 8.0f, 9.0f, 1.0f}},
+    {{"ZeroPosition"},
+     GL_LIGHT2,
+     {0.0f, 0.0f, 0.0f, 1.0f},
+     {0.1f, 0.2f, 0.3f, 1.0f},
+     {0.4f, 0.5f, 0.6f, 1.0f}},
+    {{"NotALightEnum"},
+     42,
+     {1.0f, 2.0f, 3.0f, 1.0f},
+     {0.1f, 0.2f, 0.3f, 1.0f},
+     {0.4f, 0.5f, 0.6f, 1.0f}},
+};
 
 class PointLightConstructionTest : public PointLightSourceTest,
                                    public ::testing::WithParamInterface<ConstructionCase> {};
 
 TEST_P(PointLightConstructionTest, KeepsTheValuesWithWAndAlphasOne) {
     const ConstructionCase& c = GetParam();
-    const Light light(c.lightId, c.x, c.y, c.z, c.dr, c.dg, c.db, c.sr, c.sg, c.sb);
+    const Light light = build(c);
 
     EXPECT_EQ(light.getLightId(), c.lightId);
-    EXPECT_EQ(toFloat4(light.getLightPosition()), (Float4{c.x, c.y, c.z, 1.0f}));
-    EXPECT_EQ(toFloat4(light.getDiffuseIntensity()), (Float4{c.dr, c.dg, c.db, 1.0f}));
-    EXPECT_EQ(toFloat4(light.getSpecularIntensity()), (Float4{c.sr, c.sg, c.sb, 1.0f}));
+    EXPECT_EQ(toFloat4(light.getLightPosition()), c.position);
+    EXPECT_EQ(toFloat4(light.getDiffuseIntensity()), c.diffuse);
+    EXPECT_EQ(toFloat4(light.getSpecularIntensity()), c.specular);
 }
 
 INSTANTIATE_TEST_SUITE_P(PointLightSource, PointLightConstructionTest,
-                         ::testing::Values(
-                             // The light the scene model registers.
-                             ConstructionCase{"ViewerLight", 0x4000, 0.0f, 0.0f, 10.0f, 0.6f, 0.6f,
-                                              0.6f, 0.6f, 0.6f, 0.6f},
-                             ConstructionCase{"OutOfRangeValuesKept", GL_LIGHT7, -5.0f, 3.5f, 1e6f,
-                                              2.0f, -1.0f, 0.0f, 7.0f, 8.0f, 9.0f},
-                             ConstructionCase{"ZeroPosition", GL_LIGHT2, 0.0f, 0.0f, 0.0f, 0.1f,
-                                              0.2f, 0.3f, 0.4f, 0.5f, 0.6f},
-                             ConstructionCase{"NotALightEnum", 42, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f,
-                                              0.3f, 0.4f, 0.5f, 0.6f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(kConstructionCases), CaseName());
 
 // ---------------------------------------------------------------- GL
 
 TEST_F(PointLightSourceTest, ApplyPositionLoadsItUnderTheCurrentModelViewOnly) {
     const Light light(GL_LIGHT4, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
-    const SlotState before = readSlot(GL_LIGHT4);
+    const LightSlot before = readLightSlot(GL_LIGHT4);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslated(10.0, 20.0, 30.0);
@@ -124,12 +111,13 @@ TEST_F(PointLightSourceTest, ApplyPositionLoadsItUnderTheCurrentModelViewOnly) {
     light.ApplyPosition();
     glTranslated(500.0, 0.0, 0.0); // GL keeps the eye-space position it computed
 
+    // (1, 2, 3) moved by the translation (10, 20, 30), not by the later 500 along x.
     expectSlot(GL_LIGHT4, {{11.0f, 22.0f, 33.0f, 1.0f}, before.diffuse, before.specular, false});
 }
 
 TEST_F(PointLightSourceTest, ApplyIntensityLoadsBothIntensitiesAndSwitchesTheSlotOn) {
     const Light light(GL_LIGHT6, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
-    const SlotState before = readSlot(GL_LIGHT6);
+    const LightSlot before = readLightSlot(GL_LIGHT6);
 
     light.ApplyIntensity();
 
@@ -139,7 +127,7 @@ TEST_F(PointLightSourceTest, ApplyIntensityLoadsBothIntensitiesAndSwitchesTheSlo
 
 TEST_F(PointLightSourceTest, OperationsTouchOnlyTheirOwnSlot) {
     const Light light(GL_LIGHT3, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
-    const SlotState neighbour = readSlot(GL_LIGHT2);
+    const LightSlot neighbour = readLightSlot(GL_LIGHT2);
     light.ApplyPosition();
     light.ApplyIntensity();
     light.Disable();
@@ -152,7 +140,7 @@ TEST_F(PointLightSourceTest, ACopyAppliesExactlyLikeTheOriginal) {
     glTranslated(1.0, -1.0, 2.0);
     original.ApplyPosition();
     original.ApplyIntensity();
-    const SlotState fromOriginal = readSlot(GL_LIGHT5);
+    const LightSlot fromOriginal = readLightSlot(GL_LIGHT5);
 
     const Light constructedCopy(original);
     Light assignedCopy(GL_LIGHT1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -170,7 +158,7 @@ TEST_F(PointLightSourceTest, DisableKeepsTheValuesAndApplyIntensitySwitchesBackO
     const Light light(GL_LIGHT0, 0.0f, 0.0f, 10.0f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f);
     light.ApplyPosition();
     light.ApplyIntensity();
-    const SlotState loaded = readSlot(GL_LIGHT0);
+    const LightSlot loaded = readLightSlot(GL_LIGHT0);
     ASSERT_TRUE(loaded.enabled);
 
     light.Disable();
@@ -180,20 +168,29 @@ TEST_F(PointLightSourceTest, DisableKeepsTheValuesAndApplyIntensitySwitchesBackO
     expectSlot(GL_LIGHT0, loaded);
 }
 
-TEST_F(PointLightSourceTest, AnIdThatIsNotALightIsRejectedByGlAndKeptByTheLight) {
+// Platform check: GL rejects a light id past GL_LIGHT7 with GL_INVALID_ENUM and
+// leaves all eight slots as they were. The viewer hands its light ids to GL
+// unchecked and never reads GL's errors, so it relies on that: a wrong id must
+// cost nothing but its own light. (The light itself keeps the id it was given.)
+TEST_F(PointLightSourceTest, PlatformCheckGlRejectsAnIdPastLight7AndLeavesEverySlot) {
     const Light light(GL_LIGHT0 + 8, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
-    const SlotState first = readSlot(GL_LIGHT0);
-    const SlotState last = readSlot(GL_LIGHT7);
+    LightSlot before[8];
+    for (GLenum slot = 0; slot < 8; ++slot) {
+        before[slot] = readLightSlot(GL_LIGHT0 + slot);
+    }
 
     light.ApplyPosition();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << "glLightfv(GL_POSITION)";
     light.ApplyIntensity();
-
-    EXPECT_NE(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << "glLightfv, glEnable";
     while (glGetError() != GL_NO_ERROR) {
     }
+
     EXPECT_EQ(light.getLightId(), GL_LIGHT0 + 8);
-    expectSlot(GL_LIGHT0, first);
-    expectSlot(GL_LIGHT7, last);
+    for (GLenum slot = 0; slot < 8; ++slot) {
+        SCOPED_TRACE("GL_LIGHT" + std::to_string(slot));
+        expectSlot(GL_LIGHT0 + slot, before[slot]);
+    }
 }
 
 } // namespace

@@ -1,27 +1,23 @@
 // The loader through the real importer, with model files that ModelWriter makes
-// in a temporary folder. The loader and its importer are process-wide, so every
+// in a scratch folder. The loader and its importer are process-wide, so every
 // test loads what it inspects.
 
 #include "loading/WrapperAssimp.h"
+#include "CaseTable.h"
 #include "ConsoleCapture.h"
+#include "FileBytes.h"
 #include "ModelWriter.h"
 #include "ScratchFolder.h"
-#include "loading/RegularFileIOSystem.h"
+#include "ViewerFacts.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <bitset>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -33,10 +29,7 @@ namespace fs = std::filesystem;
 using Mesh = ModelWriter::Mesh;
 using PolygonMesh = ModelWriter::PolygonMesh;
 
-constexpr unsigned int kLoaderSteps =
-    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
-const std::string kSuccessLine = "Scene uploaded successfully\n";
-const std::string kErrorPrefix = "erreur : ";
+const std::string kLoadedLine = std::string(ViewerFacts::kLoaded) + "\n";
 
 const Mesh kTriangle{
     "tri", {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 10.0f}}, {{0, 1, 2}}};
@@ -75,13 +68,10 @@ fs::path writeObj(const fs::path& path, const std::vector<PolygonMesh>& meshes) 
 }
 
 fs::path writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    if (!writeFileBytes(path, bytes)) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
     return path;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // What the loader printed while loading path.
@@ -95,17 +85,24 @@ const aiScene* currentScene() {
     return WrapperAssimp::getInstance()->getScene();
 }
 
+// Each test works in a scratch folder of its own and loads files by their names
+// there, as the viewer loads its model by a path relative to its working folder;
+// an error line then names the file exactly as the test wrote it.
 class WrapperAssimpTest : public ::testing::Test {
 protected:
-    ScratchFolder dir{"viewer-loader"};
+    void SetUp() override { fs::current_path(mScratch.path()); }
+    void TearDown() override { fs::current_path(mStartFolder); }
+
+private:
+    const ScratchFolder mScratch{"viewer-loader"};
+    const fs::path mStartFolder = fs::current_path();
 };
 
 // ---------------------------------------------------------------------------
 // Good loads.
 
 TEST_F(WrapperAssimpTest, GoodLoadPrintsTheSuccessLineAndKeepsTheScene) {
-    const fs::path file = write3ds(dir.path() / "triangle.3ds", {kTriangle});
-    EXPECT_EQ(load(file), kSuccessLine);
+    EXPECT_EQ(load(write3ds("triangle.3ds", {kTriangle})), kLoadedLine);
 
     const aiScene* scene = currentScene();
     ASSERT_NE(scene, nullptr);
@@ -123,7 +120,7 @@ TEST_F(WrapperAssimpTest, GoodLoadPrintsTheSuccessLineAndKeepsTheScene) {
 
 TEST_F(WrapperAssimpTest, GoodLoadLeavesSharedVerticesUnjoined) {
     // 3DS gives each face its own vertices; only a join step would bring back four.
-    EXPECT_EQ(load(write3ds(dir.path() / "square.3ds", {kSquare})), kSuccessLine);
+    EXPECT_EQ(load(write3ds("square.3ds", {kSquare})), kLoadedLine);
     const aiScene* scene = currentScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->mNumMeshes, 1u);
@@ -132,8 +129,8 @@ TEST_F(WrapperAssimpTest, GoodLoadLeavesSharedVerticesUnjoined) {
 }
 
 TEST_F(WrapperAssimpTest, LoadingTheSameFileTwicePrintsTwiceAndKeepsAScene) {
-    const fs::path file = write3ds(dir.path() / "triangle.3ds", {kTriangle});
-    EXPECT_EQ(load(file) + load(file), kSuccessLine + kSuccessLine);
+    const fs::path file = write3ds("triangle.3ds", {kTriangle});
+    EXPECT_EQ(load(file) + load(file), kLoadedLine + kLoadedLine);
     const aiScene* scene = currentScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->mNumMeshes, 1u);
@@ -141,8 +138,8 @@ TEST_F(WrapperAssimpTest, LoadingTheSameFileTwicePrintsTwiceAndKeepsAScene) {
 }
 
 TEST_F(WrapperAssimpTest, SecondLoadReplacesTheFirstScene) {
-    EXPECT_EQ(load(write3ds(dir.path() / "one.3ds", {kTriangle})), kSuccessLine);
-    EXPECT_EQ(load(write3ds(dir.path() / "two.3ds", {kTriangle, kSquare})), kSuccessLine);
+    EXPECT_EQ(load(write3ds("one.3ds", {kTriangle})), kLoadedLine);
+    EXPECT_EQ(load(write3ds("two.3ds", {kTriangle, kSquare})), kLoadedLine);
     const aiScene* scene = currentScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->mNumMeshes, 2u);
@@ -159,15 +156,6 @@ TEST(WrapperAssimpInstance, IsTheSameLoaderEveryTime) {
 // ---------------------------------------------------------------------------
 // Bad input: one line on standard output, no scene, and the loader still works.
 
-struct BadInput {
-    const char* name;
-    fs::path (*make)(const fs::path& dir); // returns the path to load
-};
-
-void PrintTo(const BadInput& input, std::ostream* os) {
-    *os << input.name;
-}
-
 std::string garbage(std::size_t size) {
     std::mt19937 random(20240229u); // fixed: the same bytes on every run
     std::string bytes(size, '\0');
@@ -175,89 +163,83 @@ std::string garbage(std::size_t size) {
     return bytes;
 }
 
-fs::path truncated3ds(const fs::path& dir, double keep) {
-    const std::string whole = readBytes(write3ds(dir / "whole.3ds", {strip(200)}));
-    return writeBytes(dir / "truncated.3ds",
+fs::path truncated3ds(double keep) {
+    const std::string whole = readFileBytes(write3ds("whole.3ds", {strip(200)}));
+    return writeBytes("truncated.3ds",
                       whole.substr(0, static_cast<std::size_t>(keep * whole.size())));
 }
 
+struct BadInput : NamedCase {
+    fs::path (*make)(); // makes the input in the working folder, returns its name
+    const char* reason; // what the loader prints after ViewerFacts::kLoadError
+};
+
+// The loader's line is "erreur : " and then the importer's own reason, word for
+// word, since that reason is all a user learns of what is wrong with the file.
+// Each reason below is Assimp 5.2's for that input, read from one run and
+// written down. A path that is not a regular file must fail as a missing one
+// does, before anything is read: opening a FIFO blocks until something writes
+// to it, and /dev/zero never ends. The 3DS importer checks each chunk's stated
+// size against the bytes left, so a cut file fails on its first chunk, and
+// random bytes fail the same way.
 const BadInput kBadInputs[] = {
-    {"MissingFile", [](const fs::path& dir) { return dir / "absent.3ds"; }},
-    {"Directory",
-     [](const fs::path& dir) {
-         fs::create_directory(dir / "folder.3ds");
-         return dir / "folder.3ds";
-     }},
-    {"EmptyFile", [](const fs::path& dir) { return writeBytes(dir / "empty.3ds", ""); }},
-    {"UnknownFormat",
-     [](const fs::path& dir) {
-         return writeBytes(dir / "notes.txt", "not a model, just words\n");
-     }},
-    {"GarbageBytes",
-     [](const fs::path& dir) { return writeBytes(dir / "garbage.3ds", garbage(4096)); }},
-    {"Fifo",
-     [](const fs::path& dir) {
-         const fs::path fifo = dir / "fifo.3ds";
-         if (mkfifo(fifo.c_str(), 0600) != 0) {
+    {{"MissingFile"}, [] { return fs::path("absent.3ds"); }, "Unable to open file \"absent.3ds\"."},
+    {{"Directory"},
+     [] {
+         fs::create_directory("folder.3ds");
+         return fs::path("folder.3ds");
+     },
+     "Unable to open file \"folder.3ds\"."},
+    {{"EmptyFile"},
+     [] { return writeBytes("empty.3ds", ""); },
+     "StreamReader: File is empty or EOF is already reached"},
+    {{"UnknownFormat"},
+     [] { return writeBytes("notes.txt", "not a model, just words\n"); },
+     "No suitable reader found for the file format of file \"notes.txt\"."},
+    {{"GarbageBytes"},
+     [] { return writeBytes("garbage.3ds", garbage(4096)); },
+     "Chunk is too large"},
+    {{"Fifo"},
+     [] {
+         if (mkfifo("fifo.3ds", 0600) != 0) {
              throw std::runtime_error("mkfifo failed");
          }
-         return fifo;
-     }},
-    {"EndlessDevice",
-     [](const fs::path& dir) {
-         fs::create_symlink("/dev/zero", dir / "zero.3ds");
-         return dir / "zero.3ds";
-     }},
-    {"TruncatedToHalf", [](const fs::path& dir) { return truncated3ds(dir, 0.5); }},
-    {"TruncatedInTheHeader", [](const fs::path& dir) { return truncated3ds(dir, 0.01); }},
+         return fs::path("fifo.3ds");
+     },
+     "Unable to open file \"fifo.3ds\"."},
+    {{"EndlessDevice"},
+     [] {
+         fs::create_symlink("/dev/zero", "zero.3ds");
+         return fs::path("zero.3ds");
+     },
+     "Unable to open file \"zero.3ds\"."},
+    {{"TruncatedToHalf"}, [] { return truncated3ds(0.5); }, "Chunk is too large"},
+    {{"TruncatedInTheHeader"}, [] { return truncated3ds(0.01); }, "Chunk is too large"},
 };
 
 class WrapperAssimpBadInput : public WrapperAssimpTest,
                               public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(WrapperAssimpBadInput, PrintsTheImportersErrorOnOneLineAndLeavesNoScene) {
-    const fs::path good = write3ds(dir.path() / "good.3ds", {kTriangle});
-    ASSERT_EQ(load(good), kSuccessLine);
+    const fs::path good = write3ds("good.3ds", {kTriangle});
+    ASSERT_EQ(load(good), kLoadedLine);
     ASSERT_NE(currentScene(), nullptr);
 
-    const fs::path bad = GetParam().make(dir.path());
-    const std::string printed = load(bad);
-
-    ASSERT_EQ(printed.compare(0, kErrorPrefix.size(), kErrorPrefix), 0) << printed;
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_EQ(printed.back(), '\n');
-    EXPECT_GT(printed.size(), kErrorPrefix.size() + 1) << "no error text";
-    // The loader reads regular files only, so the reference importer must too:
-    // on a FIFO the stock one would block for ever.
-    Assimp::Importer reference;
-    reference.SetIOHandler(new RegularFileIOSystem());
-    ASSERT_EQ(reference.ReadFile(bad.string(), kLoaderSteps), nullptr);
-    EXPECT_EQ(printed, kErrorPrefix + reference.GetErrorString() + "\n");
+    EXPECT_EQ(load(GetParam().make()),
+              std::string(ViewerFacts::kLoadError) + GetParam().reason + "\n");
     // A failure after a success drops the earlier scene too.
     EXPECT_EQ(currentScene(), nullptr);
 
-    EXPECT_EQ(load(good), kSuccessLine);
+    EXPECT_EQ(load(good), kLoadedLine);
     EXPECT_NE(currentScene(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WrapperAssimpBadInput, ::testing::ValuesIn(kBadInputs),
-                         [](const ::testing::TestParamInfo<BadInput>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // The loader's post-processing: triangles, degenerate faces found, one
 // primitive type per mesh.
-
-struct PostProcessingCase {
-    const char* name;
-    fs::path (*make)(const fs::path& dir);
-    std::map<unsigned int, unsigned int> facesByType; // primitive type -> faces
-};
-
-void PrintTo(const PostProcessingCase& fixture, std::ostream* os) {
-    *os << fixture.name;
-}
 
 constexpr unsigned int kPoint = aiPrimitiveType_POINT;
 constexpr unsigned int kLine = aiPrimitiveType_LINE;
@@ -272,42 +254,49 @@ const std::vector<ModelWriter::Vertex> kPentagon = {{0.0f, 1.0f, 0.0f},
                                                     {0.6f, -0.8f, 0.0f},
                                                     {1.0f, 0.3f, 0.0f}};
 
+// A proper triangle, then one whose corners are the three given: a 3DS file
+// with a degenerate face beside a good one.
+fs::path write3dsBesideATriangle(const fs::path& path,
+                                 const std::vector<ModelWriter::Vertex>& corners) {
+    Mesh mesh{path.stem().string(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {3, 4, 5}}};
+    mesh.vertices.insert(mesh.vertices.end(), corners.begin(), corners.end());
+    return write3ds(path, {mesh});
+}
+
+struct PostProcessingCase : NamedCase {
+    fs::path (*make)(); // writes the model in the working folder, returns its name
+    std::map<unsigned int, unsigned int> facesByType; // primitive type -> faces
+};
+
 const PostProcessingCase kPostProcessingCases[] = {
-    {"QuadFace",
-     [](const fs::path& dir) {
-         return writeObj(dir / "quad.obj", {{"quad", kSquare.vertices, {{0, 1, 2, 3}}}});
+    {{"QuadFace"},
+     [] {
+         return writeObj("quad.obj", {{"quad", kSquare.vertices, {{0, 1, 2, 3}}}});
      },
      {{kTriangleType, 2}}},
-    {"PentagonFace",
-     [](const fs::path& dir) {
-         return writeObj(dir / "pentagon.obj", {{"pentagon", kPentagon, {{0, 1, 2, 3, 4}}}});
+    {{"PentagonFace"},
+     [] {
+         return writeObj("pentagon.obj", {{"pentagon", kPentagon, {{0, 1, 2, 3, 4}}}});
      },
      {{kTriangleType, 3}}},
-    {"MixedPrimitivesInOneMesh",
-     [](const fs::path& dir) {
-         return writeObj(dir / "mixed.obj",
-                         {{"mixed", kPentagon, {{0}, {1, 2}, {2, 3, 4}, {0, 4}}}});
+    {{"MixedPrimitivesInOneMesh"},
+     [] {
+         return writeObj("mixed.obj", {{"mixed", kPentagon, {{0}, {1, 2}, {2, 3, 4}, {0, 4}}}});
      },
      {{kPoint, 1}, {kLine, 2}, {kTriangleType, 1}}},
-    {"PointsOnly",
-     [](const fs::path& dir) {
-         return writeObj(dir / "points.obj", {{"points", kPentagon, {{0}, {1}, {2}, {3}, {4}}}});
+    {{"PointsOnly"},
+     [] {
+         return writeObj("points.obj", {{"points", kPentagon, {{0}, {1}, {2}, {3}, {4}}}});
      },
      {{kPoint, 5}}},
-    {"TriangleWithTwoCornersTogether",
-     [](const fs::path& dir) {
-         const Mesh mesh{"pinched",
-                         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}, {3, 3, 3}, {2, 2, 2}},
-                         {{0, 1, 2}, {3, 4, 5}}};
-         return write3ds(dir / "pinched.3ds", {mesh});
+    {{"TriangleWithTwoCornersTogether"},
+     [] {
+         return write3dsBesideATriangle("pinched.3ds", {{2, 2, 2}, {3, 3, 3}, {2, 2, 2}});
      },
      {{kLine, 1}, {kTriangleType, 1}}},
-    {"TriangleCollapsedToAPoint",
-     [](const fs::path& dir) {
-         const Mesh mesh{"collapsed",
-                         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}},
-                         {{0, 1, 2}, {3, 4, 5}}};
-         return write3ds(dir / "collapsed.3ds", {mesh});
+    {{"TriangleCollapsedToAPoint"},
+     [] {
+         return write3dsBesideATriangle("collapsed.3ds", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
      },
      {{kPoint, 1}, {kTriangleType, 1}}},
 };
@@ -316,7 +305,7 @@ class WrapperAssimpPostProcessing : public WrapperAssimpTest,
                                     public ::testing::WithParamInterface<PostProcessingCase> {};
 
 TEST_P(WrapperAssimpPostProcessing, GivesOnePrimitiveTypePerMeshWithAtMostThreeIndices) {
-    ASSERT_EQ(load(GetParam().make(dir.path())), kSuccessLine);
+    ASSERT_EQ(load(GetParam().make()), kLoadedLine);
     const aiScene* scene = currentScene();
     ASSERT_NE(scene, nullptr);
 
@@ -337,9 +326,6 @@ TEST_P(WrapperAssimpPostProcessing, GivesOnePrimitiveTypePerMeshWithAtMostThreeI
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WrapperAssimpPostProcessing,
-                         ::testing::ValuesIn(kPostProcessingCases),
-                         [](const ::testing::TestParamInfo<PostProcessingCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::ValuesIn(kPostProcessingCases), CaseName());
 
 } // namespace

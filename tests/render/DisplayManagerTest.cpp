@@ -1,17 +1,17 @@
-#include "GlTestContext.h"
-
-#include "loading/WrapperAssimp.h"
 #include "render/DisplayManager.h"
+
+#include "CaseTable.h"
+#include "Comparisons.h"
+#include "GlTestContext.h"
+#include "ViewerFacts.h"
+#include "loading/WrapperAssimp.h"
 #include "scene/Modele.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <ostream>
-#include <string>
+#include <cstdint>
 
 // A DisplayManager of the test's own composes frames of a scene model, so its
 // window-changed flag is driven here and nowhere else; the model only supplies
@@ -21,11 +21,12 @@ namespace {
 
 using Viewport = std::array<int, 4>;
 
-constexpr double kOpeningAngle = 0.8726646259971648;
 constexpr Viewport kSentinelViewport{1, 2, 3, 4};
 
+// The start camera's projection for a window of that aspect, as GLU makes it.
 Matrix4 viewerPerspective(double aspect) {
-    return gluPerspectiveMatrix(kOpeningAngle, aspect, 0.2, 100000.0);
+    return gluPerspectiveMatrix(ViewerFacts::kOpeningAngle, aspect, ViewerFacts::kNear,
+                                ViewerFacts::kFar);
 }
 
 // A viewport and projection that no frame would set, left with the model-view
@@ -33,12 +34,8 @@ Matrix4 viewerPerspective(double aspect) {
 Matrix4 loadSentinelViewportAndProjection() {
     glViewport(kSentinelViewport[0], kSentinelViewport[1], kSentinelViewport[2],
                kSentinelViewport[3]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-3.0, 5.0, -2.0, 7.0, 1.0, 50.0);
-    const Matrix4 projection = readMatrix(GL_PROJECTION_MATRIX);
-    glMatrixMode(GL_MODELVIEW);
-    return projection;
+    fillBothMatrixStacks();
+    return readMatrix(GL_PROJECTION_MATRIX);
 }
 
 // Leaves something in the back buffer for the frame to clear away, while the
@@ -69,7 +66,7 @@ TEST_F(DisplayManagerTest, FirstFrameAfterConstructionAppliesViewportAndProjecti
     display.Affichage(scene);
 
     EXPECT_EQ(readViewport(), (Viewport{0, 0, 640, 480}));
-    expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(640.0 / 480.0));
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(640.0 / 480.0));
     EXPECT_EQ(readInt(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
@@ -84,7 +81,7 @@ TEST_F(DisplayManagerTest, SeveralSizeChangesBetweenFramesApplyOnlyTheLatest) {
     display.Affichage(scene);
 
     EXPECT_EQ(readViewport(), (Viewport{0, 0, 500, 400}));
-    expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.25));
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.25));
 }
 
 TEST_F(DisplayManagerTest, ASizeChangeLeavesGlAsItWasUntilTheNextFrame) {
@@ -136,21 +133,23 @@ TEST_F(DisplayManagerTest, EveryFrameSendsViewLightAndMaterialAgain) {
     EXPECT_EQ(readInt(GL_MATRIX_MODE), GL_MODELVIEW);
     EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), modelView);
     EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), projection);
-    EXPECT_EQ(readLight(GL_LIGHT0, GL_POSITION), (std::array<float, 4>{0.0f, 0.0f, 10.0f, 1.0f}));
-    EXPECT_FLOAT_EQ(readLight(GL_LIGHT0, GL_DIFFUSE)[0], 0.6f);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), ViewerFacts::kLightPosition);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_DIFFUSE), ViewerFacts::kLightIntensity);
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    EXPECT_FLOAT_EQ(readMaterial(GL_FRONT, GL_DIFFUSE)[0], 1.0f);
-    EXPECT_FLOAT_EQ(readMaterial(GL_BACK, GL_DIFFUSE)[0], 1.0f);
+    EXPECT_NEAR_VALUE(readMaterial(GL_FRONT, GL_DIFFUSE), ViewerFacts::kDiffuse);
+    EXPECT_NEAR_VALUE(readMaterial(GL_BACK, GL_DIFFUSE), ViewerFacts::kDiffuse);
 }
 
-struct EmptySelection {
-    const char* name;
+struct EmptySelection : NamedCase {
     int selection;
 };
 
-void PrintTo(const EmptySelection& c, std::ostream* os) {
-    *os << c.name;
-}
+const EmptySelection kEmptySelections[] = {
+    {{"Three"}, 3},
+    {{"MinusOne"}, -1},
+    {{"Large"}, 1000},
+    {{"LoadedModelWithoutScene"}, Modele::kLoadedScene},
+};
 
 class EmptySelectionTest : public DisplayManagerTest,
                            public ::testing::WithParamInterface<EmptySelection> {};
@@ -165,15 +164,10 @@ TEST_P(EmptySelectionTest, FrameIsOnlyClearedToWhite) {
 
     display.Affichage(scene);
 
-    const PixelImage image = PixelImage::readBack();
-    EXPECT_EQ(image.countOther(Rgb{255, 255, 255}, 0), 0);
+    EXPECT_EQ(readBackBuffer().countOther(Rgb{255, 255, 255}), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, EmptySelectionTest,
-                         ::testing::Values(EmptySelection{"Three", 3},
-                                           EmptySelection{"MinusOne", -1},
-                                           EmptySelection{"Large", 1000},
-                                           EmptySelection{"LoadedModelWithoutScene", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selections, EmptySelectionTest, ::testing::ValuesIn(kEmptySelections),
+                         CaseName());
 
 } // namespace

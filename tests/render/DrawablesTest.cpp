@@ -1,9 +1,11 @@
+#include "render/RenderingGlobalRoutines.h"
+
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "GlTestContext.h"
 #include "ModelWriter.h"
 #include "ScratchFolder.h"
-
 #include "loading/WrapperAssimp.h"
-#include "render/RenderingGlobalRoutines.h"
 #include "scene/Modele.h"
 
 #include <GL/freeglut.h>
@@ -13,10 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfWindow = GlTestContext::kWidth / 2.0;
-
-struct Point2 {
-    double x, y;
-};
+constexpr int kWindowPixels = GlTestContext::kWidth * GlTestContext::kHeight;
+constexpr Rgb kWhite = {255, 255, 255};
+constexpr Rgb kBlack = {0, 0, 0};
 
 // Feedback through an identity projection and a uniformly scaled model-view, so
 // that window coordinates map straight back to the coordinates the drawable used.
@@ -41,21 +41,23 @@ public:
         glScaled(scale, scale, scale);
     }
 
-    FeedbackVertex toScene(const FeedbackVertex& window) const {
-        return {static_cast<float>((window.x / kHalfWindow - 1.0) / mScale),
-                static_cast<float>((window.y / kHalfWindow - 1.0) / mScale),
-                static_cast<float>((2.0 * window.z - 1.0) / mScale)};
+    Vec3 toScene(const FeedbackVertex& window) const {
+        return {(window.x / kHalfWindow - 1.0) / mScale, (window.y / kHalfWindow - 1.0) / mScale,
+                (2.0 * window.z - 1.0) / mScale};
     }
 
-    FeedbackVertex toWindow(const aiVector3D& scene) const {
-        return {static_cast<float>((scene.x * mScale + 1.0) * kHalfWindow),
-                static_cast<float>((scene.y * mScale + 1.0) * kHalfWindow),
-                static_cast<float>((scene.z * mScale + 1.0) / 2.0)};
+    Vec3 toWindow(const aiVector3D& scene) const {
+        return {(scene.x * mScale + 1.0) * kHalfWindow, (scene.y * mScale + 1.0) * kHalfWindow,
+                (scene.z * mScale + 1.0) / 2.0};
     }
 
 private:
     double mScale;
 };
+
+Vec3 windowPoint(const FeedbackVertex& v) {
+    return {v.x, v.y, v.z};
+}
 
 class DrawablesTest : public ::testing::Test {
 protected:
@@ -71,9 +73,38 @@ constexpr double kSolarScale = 1.0 / 50.0;
 // 25 (orbit radius 30, sphere radius 5).
 constexpr double kOrbitingSphereMinDistance = 17.5;
 
+// Feedback reports window coordinates in single precision. Near the window's
+// edge a float's step is 6e-5 pixel, which at 50 scene units per 350 pixels is
+// 1e-5 scene unit, and that step does not shrink for scene coordinates near 0,
+// so the relative rule of EXPECT_NEAR_VALUE does not fit them. A thousandth of
+// a unit is a hundred such steps, and still a fifth of the least move a fault
+// makes here: a turn off by a hundredth of a degree moves a point 30 units out
+// by 5e-3.
+constexpr double kFeedbackUnits = 1e-3;
+
+// LOCAL until tests/support offers a comparison with a tolerance of its own:
+// scene points recovered from feedback are near when every coordinate is within
+// kFeedbackUnits; the failure reads as EXPECT_NEAR_VALUE's does.
+::testing::AssertionResult nearInScene(const char* observedText, const char*, const Vec3& observed,
+                                       const Vec3& expected) {
+    bool near = true;
+    for (std::size_t i = 0; i < observed.size(); ++i) {
+        near = near && std::abs(observed[i] - expected[i]) <= kFeedbackUnits;
+    }
+    if (near) {
+        return ::testing::AssertionSuccess();
+    }
+    std::ostringstream text;
+    text.precision(9);
+    text << observedText << ": expected (" << expected[0] << ", " << expected[1] << ", "
+         << expected[2] << "), observed (" << observed[0] << ", " << observed[1] << ", "
+         << observed[2] << ") within " << kFeedbackUnits << " scene unit";
+    return ::testing::AssertionFailure() << text.str();
+}
+
 struct SolarSystemVertices {
-    std::vector<FeedbackVertex> central;
-    std::vector<FeedbackVertex> orbiting;
+    std::vector<Vec3> central;
+    std::vector<Vec3> orbiting;
 };
 
 SolarSystemVertices drawSolarSystemInFeedback(double angle) {
@@ -82,48 +113,49 @@ SolarSystemVertices drawSolarSystemInFeedback(double angle) {
         captureFeedback([&] { RenderingGlobalRoutines::drawSolarSystem(angle); });
     SolarSystemVertices split;
     for (const FeedbackVertex& window : feedback.vertices) {
-        const FeedbackVertex v = frame.toScene(window);
-        const double distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const Vec3 v = frame.toScene(window);
+        const double distance = std::hypot(v[0], v[1], v[2]);
         (distance > kOrbitingSphereMinDistance ? split.orbiting : split.central).push_back(v);
     }
     return split;
 }
 
-FeedbackVertex centroid(const std::vector<FeedbackVertex>& vertices) {
-    double x = 0.0, y = 0.0, z = 0.0;
-    for (const FeedbackVertex& v : vertices) {
-        x += v.x;
-        y += v.y;
-        z += v.z;
+Vec3 centroid(const std::vector<Vec3>& vertices) {
+    Vec3 sum = {0.0, 0.0, 0.0};
+    for (const Vec3& v : vertices) {
+        for (std::size_t i = 0; i < sum.size(); ++i) {
+            sum[i] += v[i];
+        }
     }
     const double n = static_cast<double>(vertices.size());
-    return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n)};
+    return {sum[0] / n, sum[1] / n, sum[2] / n};
 }
 
-double largestDistanceFrom(const FeedbackVertex& centre, const std::vector<FeedbackVertex>& vs) {
+double largestDistanceFrom(const Vec3& centre, const std::vector<Vec3>& vertices) {
     double largest = 0.0;
-    for (const FeedbackVertex& v : vs) {
-        largest = std::max(largest, std::hypot(double{v.x} - centre.x, double{v.y} - centre.y,
-                                               double{v.z} - centre.z));
+    for (const Vec3& v : vertices) {
+        largest =
+            std::max(largest, std::hypot(v[0] - centre[0], v[1] - centre[1], v[2] - centre[2]));
     }
     return largest;
 }
 
-// A turn about the negative z axis: clockwise seen from +z.
-Point2 turnAboutMinusZ(Point2 p, double degrees) {
-    const double a = degrees * kPi / 180.0;
-    return {p.x * std::cos(a) + p.y * std::sin(a), -p.x * std::sin(a) + p.y * std::cos(a)};
-}
-
-struct OrbitCase {
-    const char* name;
+struct OrbitCase : NamedCase {
     double angle;
-    Point2 centre;
+    Vec3 centre;
 };
 
-void PrintTo(const OrbitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// The orbit turns by a quarter of the angle, clockwise seen from +z (about -z),
+// at 30 units from the origin.
+const OrbitCase kOrbitCases[] = {
+    {{"Zero"}, 0.0, {30.0, 0.0, 0.0}},
+    // 45 degrees round: 30 (cos 45, -sin 45) = (21.2132034, -21.2132034).
+    {{"EighthOrbit"}, 180.0, {21.213203435596427, -21.213203435596427, 0.0}},
+    {{"QuarterOrbit"}, 360.0, {0.0, -30.0, 0.0}},
+    {{"HalfOrbit"}, 720.0, {-30.0, 0.0, 0.0}},
+    {{"FullOrbit"}, 1440.0, {30.0, 0.0, 0.0}},
+    {{"PastAFullOrbit"}, 1800.0, {0.0, -30.0, 0.0}},
+};
 
 class OrbitTest : public DrawablesTest, public ::testing::WithParamInterface<OrbitCase> {};
 
@@ -132,11 +164,9 @@ TEST_P(OrbitTest, OrbitingSphereIsWhereAQuarterOfTheAngleTakesIt) {
     const SolarSystemVertices vertices = drawSolarSystemInFeedback(c.angle);
     ASSERT_FALSE(vertices.orbiting.empty());
 
-    const FeedbackVertex centre = centroid(vertices.orbiting);
-    EXPECT_NEAR(centre.x, c.centre.x, 1e-3);
-    EXPECT_NEAR(centre.y, c.centre.y, 1e-3);
-    EXPECT_NEAR(centre.z, 0.0, 1e-3);
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), 5.0, 1e-3) << "radius";
+    const Vec3 centre = centroid(vertices.orbiting);
+    EXPECT_PRED_FORMAT2(nearInScene, centre, c.centre);
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), 5.0, kFeedbackUnits) << "radius";
 }
 
 TEST_P(OrbitTest, CentralSphereStaysAtTheOriginUnturned) {
@@ -146,48 +176,61 @@ TEST_P(OrbitTest, CentralSphereStaysAtTheOriginUnturned) {
     ASSERT_EQ(vertices.central.size(), atRest.central.size());
     EXPECT_EQ(vertices.central.size(), vertices.orbiting.size()) << "same slices and stacks";
 
-    const FeedbackVertex centre = centroid(vertices.central);
-    EXPECT_NEAR(centre.x, 0.0, 1e-3);
-    EXPECT_NEAR(centre.y, 0.0, 1e-3);
-    EXPECT_NEAR(centre.z, 0.0, 1e-3);
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), 10.0, 1e-3) << "radius";
+    const Vec3 centre = centroid(vertices.central);
+    EXPECT_PRED_FORMAT2(nearInScene, centre, (Vec3{0.0, 0.0, 0.0}));
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), 10.0, kFeedbackUnits) << "radius";
     for (std::size_t i = 0; i < vertices.central.size(); ++i) {
-        EXPECT_NEAR(vertices.central[i].x, atRest.central[i].x, 1e-3) << "vertex " << i;
-        EXPECT_NEAR(vertices.central[i].y, atRest.central[i].y, 1e-3) << "vertex " << i;
+        EXPECT_PRED_FORMAT2(nearInScene, vertices.central[i], atRest.central[i]) << "vertex " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, OrbitTest,
-    ::testing::Values(OrbitCase{"Zero", 0.0, {30.0, 0.0}},
-                      OrbitCase{
-                          "EighthOrbit", 180.0, {30.0 / std::sqrt(2.0), -30.0 / std::sqrt(2.0)}},
-                      OrbitCase{"QuarterOrbit", 360.0, {0.0, -30.0}},
-                      OrbitCase{"HalfOrbit", 720.0, {-30.0, 0.0}},
-                      OrbitCase{"FullOrbit", 1440.0, {30.0, 0.0}},
-                      OrbitCase{"PastAFullOrbit", 1800.0, {0.0, -30.0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Angles, OrbitTest, ::testing::ValuesIn(kOrbitCases), CaseName());
 
-// The orbiting sphere's own orientation turns by a quarter of the angle from the
-// orbit and by the full angle from its spin: each of its vertices, taken from
-// the sphere's centre, is the angle-0 one turned by five quarters of the angle.
-TEST_F(DrawablesTest, OrbitingSphereSpinsByFiveQuartersOfTheAngle) {
+// A turn about the negative z axis: clockwise seen from +z.
+Vec3 turnAboutMinusZ(const Vec3& p, double degrees) {
+    const double a = degrees * kPi / 180.0;
+    return {p[0] * std::cos(a) + p[1] * std::sin(a), -p[0] * std::sin(a) + p[1] * std::cos(a),
+            p[2]};
+}
+
+struct SpinCase : NamedCase {
+    double angle;
+    double turnDegrees; // of the sphere about its own centre
+};
+
+// A quarter of the angle from the orbit and the full angle from the spin: five
+// quarters of the angle in all.
+const SpinCase kSpinCases[] = {
+    {{"Angle40"}, 40.0, 50.0},
+    {{"Angle100"}, 100.0, 125.0},
+    {{"Angle250"}, 250.0, 312.5},
+};
+
+class SpinTest : public DrawablesTest, public ::testing::WithParamInterface<SpinCase> {};
+
+// Each vertex of the orbiting sphere, taken from the sphere's centre, is the
+// angle-0 one turned about -z.
+TEST_P(SpinTest, OrbitingSphereTurnsAboutItsOwnCentre) {
+    const SpinCase& c = GetParam();
     const SolarSystemVertices atRest = drawSolarSystemInFeedback(0.0);
-    const FeedbackVertex restCentre = centroid(atRest.orbiting);
-    for (double angle : {40.0, 100.0, 250.0}) {
-        SCOPED_TRACE("angle " + std::to_string(angle));
-        const SolarSystemVertices turned = drawSolarSystemInFeedback(angle);
-        ASSERT_EQ(turned.orbiting.size(), atRest.orbiting.size());
-        const FeedbackVertex centre = centroid(turned.orbiting);
-        for (std::size_t i = 0; i < turned.orbiting.size(); ++i) {
-            const Point2 rest{atRest.orbiting[i].x - restCentre.x,
-                              atRest.orbiting[i].y - restCentre.y};
-            const Point2 expected = turnAboutMinusZ(rest, 1.25 * angle);
-            ASSERT_NEAR(turned.orbiting[i].x - centre.x, expected.x, 1e-3) << "vertex " << i;
-            ASSERT_NEAR(turned.orbiting[i].y - centre.y, expected.y, 1e-3) << "vertex " << i;
-        }
+    const SolarSystemVertices turned = drawSolarSystemInFeedback(c.angle);
+    ASSERT_FALSE(atRest.orbiting.empty());
+    ASSERT_EQ(turned.orbiting.size(), atRest.orbiting.size());
+    const Vec3 restCentre = centroid(atRest.orbiting);
+    const Vec3 centre = centroid(turned.orbiting);
+
+    for (std::size_t i = 0; i < turned.orbiting.size(); ++i) {
+        const Vec3& r = atRest.orbiting[i];
+        const Vec3& t = turned.orbiting[i];
+        const Vec3 fromRestCentre = {r[0] - restCentre[0], r[1] - restCentre[1],
+                                     r[2] - restCentre[2]};
+        const Vec3 fromCentre = {t[0] - centre[0], t[1] - centre[1], t[2] - centre[2]};
+        ASSERT_PRED_FORMAT2(nearInScene, fromCentre, turnAboutMinusZ(fromRestCentre, c.turnDegrees))
+            << "vertex " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Angles, SpinTest, ::testing::ValuesIn(kSpinCases), CaseName());
 
 TEST_F(DrawablesTest, SolarSystemLeavesTheModelViewStackAsItFoundIt) {
     glMatrixMode(GL_MODELVIEW);
@@ -208,101 +251,96 @@ TEST_F(DrawablesTest, SolarSystemLeavesTheModelViewStackAsItFoundIt) {
 }
 
 // ---------------------------------------------------------------------------
-// Pictures through the viewer's own camera.
+// Pictures through the viewer's own camera, in image coordinates: x from the
+// left, y from the top, in pixels of the 700 x 700 window.
 
-struct Picture {
-    const char* name;
+// From the start camera the visible half-height at the aim, 5400 units away, is
+// 5400 tan(0.8726646259971648 / 2 degrees) = 5400 x 0.0076155827 = 41.124
+// units (the opening angle goes to gluPerspective unconverted), over 350
+// pixels: 350 / 41.124 = 8.5108 pixels per unit. The eye looks along +z with +y
+// up, so world +x points left in the picture and world +y up.
+constexpr double kPixelsPerUnit = 8.510814894306465;
+
+// A pixel's index is half a pixel short of the middle of the area it covers, and
+// a rasterised line's pixels sit up to half a pixel either side of the exact
+// line: the mean of a wire sphere's dark pixels lies within a pixel and a half
+// of its projected centre, and a shape's outermost dark pixels within a pixel
+// and a half of its projected outline.
+constexpr double kCentrePixels = 1.5;
+constexpr double kEdgePixels = 1.5;
+
+struct Edges {
+    double left, top, right, bottom;
+};
+
+// The box of every dark pixel, its right and bottom ends exclusive, against the
+// projected outline.
+void expectDarkPixelsWithin(const Image& image, const Edges& expected) {
+    const Image::Region bounds = image.darkShape(image.whole()).bounds;
+    EXPECT_NEAR(bounds.x0, expected.left, kEdgePixels) << "left edge";
+    EXPECT_NEAR(bounds.y0, expected.top, kEdgePixels) << "top edge";
+    EXPECT_NEAR(bounds.x1, expected.right, kEdgePixels) << "right edge";
+    EXPECT_NEAR(bounds.y1, expected.bottom, kEdgePixels) << "bottom edge";
+}
+
+struct Picture : NamedCase {
     int selection;
 };
 
-void PrintTo(const Picture& c, std::ostream* os) {
-    *os << c.name;
-}
+const Picture kPictures[] = {
+    {{"SolarSystem"}, Modele::kSolarSystem},
+    {{"TeaPot"}, Modele::kTeaPot},
+};
 
 class PictureTest : public DrawablesTest, public ::testing::WithParamInterface<Picture> {};
-
-int countNeitherBlackNorWhite(const PixelImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const Rgb p = image.at(x, y);
-            const bool black = p.r == 0 && p.g == 0 && p.b == 0;
-            const bool white = p.r == 255 && p.g == 255 && p.b == 255;
-            count += black || white ? 0 : 1;
-        }
-    }
-    return count;
-}
 
 TEST_P(PictureTest, DrawsABlackWireFrameOnWhite) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
     modele.SetSelection(GetParam().selection);
     modele.Update();
 
-    const PixelImage image = PixelImage::readBack();
-    EXPECT_GT(image.countDark(), 1000);
-    EXPECT_EQ(countNeitherBlackNorWhite(image), 0);
-    const int white = image.width() * image.height() - image.countDark();
-    EXPECT_GT(white, image.width() * image.height() / 2) << "mostly background";
+    const Image image = readBackBuffer();
+    const int black = kWindowPixels - image.countOther(kBlack);
+    const int white = kWindowPixels - image.countOther(kWhite);
+    EXPECT_GT(black, 1000);
+    EXPECT_GT(white, kWindowPixels / 2) << "mostly background";
+    EXPECT_EQ(black + white, kWindowPixels) << "every pixel black or white";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PictureTest,
-                         ::testing::Values(Picture{"SolarSystem", Modele::kSolarSystem},
-                                           Picture{"TeaPot", Modele::kTeaPot}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenes, PictureTest, ::testing::ValuesIn(kPictures), CaseName());
 
-// From the start camera (eye at z = -5400 looking at the origin, 0.87 degree
-// field of view) one world unit is about 8.5 pixels and world +x points left.
 TEST_F(DrawablesTest, SolarSystemPictureShowsBothSpheresWhereTheCameraPutsThem) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
-    modele.Update(); // angle 0.3: the orbiting sphere is all but on the +x axis
+    modele.Update(); // angle 0.3: the orbit turned by 0.075 degrees
 
-    const double pixelsPerUnit =
-        kHalfWindow / (5400.0 * std::tan(kPi * 0.8726646259971648 / 360.0));
-    const PixelImage image = PixelImage::readBack();
-    double cx = 0.0, cy = 0.0;
-    ASSERT_TRUE(image.darkCentroid(0, 0, 175, 700, cx, cy)) << "orbiting sphere";
-    EXPECT_NEAR(cx, kHalfWindow - 30.0 * pixelsPerUnit, 3.0);
-    EXPECT_NEAR(cy, kHalfWindow, 3.0);
-    ASSERT_TRUE(image.darkCentroid(175, 0, 700, 700, cx, cy)) << "central sphere";
-    EXPECT_NEAR(cx, kHalfWindow, 3.0);
-    EXPECT_NEAR(cy, kHalfWindow, 3.0);
+    const Image image = readBackBuffer();
+    // The orbiting sphere, 30 units along +x, lies 30 x 8.5108 = 255.3 pixels
+    // left of the middle: at x = 94.7. The orbit's 0.075 degrees lower it by
+    // 30 sin(0.075 degrees) = 0.04 unit, a third of a pixel.
+    const Image::DarkShape orbiting = image.darkShape({0, 0, 175, 700});
+    ASSERT_GT(orbiting.count, 0) << "orbiting sphere";
+    EXPECT_NEAR(orbiting.centroid.x, 94.7, kCentrePixels);
+    EXPECT_NEAR(orbiting.centroid.y, 350.0, kCentrePixels);
+    const Image::DarkShape central = image.darkShape({175, 0, 700, 700});
+    ASSERT_GT(central.count, 0) << "central sphere";
+    EXPECT_NEAR(central.centroid.x, 350.0, kCentrePixels);
+    EXPECT_NEAR(central.centroid.y, 350.0, kCentrePixels);
+
+    // The central sphere's radius of 10 units is 85.1 pixels; the orbiting
+    // sphere's far side, 35 units along +x, is 297.9 pixels left of the middle.
+    expectDarkPixelsWithin(image, {52.1, 264.9, 435.1, 435.1});
 }
 
-struct Bounds {
-    int left = 0, bottom = 0, right = -1, top = -1; // inclusive; empty when right < left
-};
-
-Bounds darkBounds(const PixelImage& image) {
-    Bounds b{image.width(), image.height(), -1, -1};
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const Rgb p = image.at(x, y);
-            if (p.r < 128 && p.g < 128 && p.b < 128) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.bottom = std::min(b.bottom, y);
-                b.top = std::max(b.top, y);
-            }
-        }
-    }
-    return b;
-}
-
-// A teapot of size 5 spans 16 units across: some 136 pixels at 8.5 per unit.
 TEST_F(DrawablesTest, TeaPotPictureSitsAtTheCentreAtItsSize) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
     modele.SetSelection(Modele::kTeaPot);
     modele.Update();
 
-    const PixelImage image = PixelImage::readBack();
-    double cx = 0.0, cy = 0.0;
-    ASSERT_TRUE(image.darkCentroid(0, 0, 700, 700, cx, cy));
-    EXPECT_NEAR(cx, kHalfWindow, 25.0);
-    EXPECT_NEAR(cy, kHalfWindow, 25.0);
-    const Bounds bounds = darkBounds(image);
-    EXPECT_NEAR(bounds.right - bounds.left, 136, 15);
-    EXPECT_LT(bounds.top - bounds.bottom, bounds.right - bounds.left) << "wider than tall";
+    // freeglut's teapot of size s reaches 1.7166 s along +x (the spout's tip),
+    // 1.5 s along -x (the handle) and 0.7875 s above and below its centre. At
+    // size 5 that is 8.583, 7.5 and 3.9375 units: 73.05 pixels left of the
+    // middle, 63.83 right of it, and 33.51 up and down.
+    expectDarkPixelsWithin(readBackBuffer(), {276.95, 316.49, 413.83, 383.51});
 }
 
 // ---------------------------------------------------------------------------
@@ -310,17 +348,16 @@ TEST_F(DrawablesTest, TeaPotPictureSitsAtTheCentreAtItsSize) {
 
 // Vertices of a draw, in window coordinates, under one fixed transform.
 std::vector<FeedbackVertex> feedbackVertices(const std::function<void()>& draw) {
-    const SceneFrame frame(1.0 / 50.0);
+    const SceneFrame frame(kSolarScale);
     return captureFeedback(draw).vertices;
 }
 
+// The same draw twice gives the same vertices, bit for bit.
 void expectSameVertices(const std::vector<FeedbackVertex>& actual,
                         const std::vector<FeedbackVertex>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        ASSERT_EQ(actual[i].x, expected[i].x) << "vertex " << i;
-        ASSERT_EQ(actual[i].y, expected[i].y) << "vertex " << i;
-        ASSERT_EQ(actual[i].z, expected[i].z) << "vertex " << i;
+        ASSERT_EQ(windowPoint(actual[i]), windowPoint(expected[i])) << "vertex " << i;
     }
 }
 
@@ -345,21 +382,36 @@ TEST_F(DrawablesTest, DrawModelDrawsTheTeaPotOfSizeFive) {
                        feedbackVertices([] { glutWireTeapot(5.0); }));
 }
 
-class NothingSelectedTest : public DrawablesTest, public ::testing::WithParamInterface<int> {};
+struct NothingSelected : NamedCase {
+    int selection;
+};
+
+const NothingSelected kNothingSelected[] = {
+    {{"Three"}, 3},
+    {{"MinusOne"}, -1},
+    {{"Four"}, 4},
+    {{"Huge"}, 1 << 30},
+};
+
+class NothingSelectedTest : public DrawablesTest,
+                            public ::testing::WithParamInterface<NothingSelected> {};
 
 TEST_P(NothingSelectedTest, DrawModelSendsNoGeometry) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
-    modele.SetSelection(GetParam());
+    modele.SetSelection(GetParam().selection);
     const Feedback feedback = captureFeedback([&] { RenderingGlobalRoutines::DrawModel(modele); });
     EXPECT_TRUE(feedback.vertices.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, NothingSelectedTest, ::testing::Values(3, -1, 4, 1 << 30));
+INSTANTIATE_TEST_SUITE_P(Selections, NothingSelectedTest, ::testing::ValuesIn(kNothingSelected),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Points of the loaded scene.
 
 // Fixture coordinates stay within 8 units; at 1/10 they fit the clip volume.
+// Their window coordinates, 70 to 630 pixels, are compared as window
+// coordinates, whose float rounding is relative to their own size.
 constexpr double kPointScale = 0.1;
 
 class ScenePointsTest : public DrawablesTest {
@@ -382,10 +434,10 @@ protected:
 };
 
 // What the points must be, read from what Assimp returned: one per face index,
-// mesh by mesh, face by face.
-std::vector<FeedbackVertex> faceIndexPositions(const aiScene& scene) {
+// mesh by mesh, face by face, in window coordinates.
+std::vector<Vec3> faceIndexPositions(const aiScene& scene) {
     const SceneFrame frame(kPointScale);
-    std::vector<FeedbackVertex> positions;
+    std::vector<Vec3> positions;
     for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh& mesh = *scene.mMeshes[m];
         for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
@@ -408,16 +460,25 @@ const ModelWriter::Mesh kTriangleAndLooseVertex{
     "loose", {{-4, -3, 0}, {4, -3, 1}, {0, 5, -1}, {7, 7, 7}}, {{0, 1, 2}}};
 const ModelWriter::Mesh kPointCloud{"cloud", {{1, 2, 3}, {-2, 0, 1}, {3, -3, -3}}, {}};
 
-struct PointsCase {
-    const char* name;
+struct PointsCase : NamedCase {
     std::string format;
     std::vector<ModelWriter::Mesh> meshes;
     int points;
 };
 
-void PrintTo(const PointsCase& c, std::ostream* os) {
-    *os << c.name;
-}
+const PointsCase kPointsCases[] = {
+    {{"OneTriangle3ds"}, "3ds", {kTriangle}, 3},
+    {{"SharedEdge3ds"}, "3ds", {kSquare}, 6},
+    // PLY keeps vertices shared, so the two corners on the edge go out twice.
+    {{"SharedEdgePly"}, "ply", {kSquare}, 6},
+    {{"SeveralMeshes3ds"}, "3ds", {kTriangle, kSquare, kFan}, 18},
+    {{"SeveralMeshesPly"}, "ply", {kTriangle, kSquare, kFan}, 18},
+    {{"LooseVertexIsNotDrawnPly"}, "ply", {kTriangleAndLooseVertex}, 3},
+    // Assimp's own binary format is the one that gives back a mesh with no
+    // faces at all; the others drop it or make a face per vertex.
+    {{"MeshWithoutFacesAssbin"}, "assbin", {kPointCloud}, 0},
+    {{"FacelessMeshBesideATriangleAssbin"}, "assbin", {kPointCloud, kTriangle}, 3},
+};
 
 class ScenePointsCountTest : public ScenePointsTest,
                              public ::testing::WithParamInterface<PointsCase> {};
@@ -426,7 +487,7 @@ TEST_P(ScenePointsCountTest, OnePointPerFaceIndexAtItsVertexPosition) {
     const PointsCase& c = GetParam();
     const aiScene* scene = load(c.meshes, c.format);
     ASSERT_NE(scene, nullptr);
-    const std::vector<FeedbackVertex> expected = faceIndexPositions(*scene);
+    const std::vector<Vec3> expected = faceIndexPositions(*scene);
     ASSERT_EQ(static_cast<int>(expected.size()), c.points) << "face indices Assimp returned";
 
     const Feedback feedback = drawScenePoints();
@@ -434,27 +495,12 @@ TEST_P(ScenePointsCountTest, OnePointPerFaceIndexAtItsVertexPosition) {
     EXPECT_EQ(feedback.points, c.points);
     ASSERT_EQ(feedback.vertices.size(), expected.size()) << "nothing but points";
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(feedback.vertices[i].x, expected[i].x, 1e-3) << "point " << i;
-        EXPECT_NEAR(feedback.vertices[i].y, expected[i].y, 1e-3) << "point " << i;
-        EXPECT_NEAR(feedback.vertices[i].z, expected[i].z, 1e-6) << "point " << i;
+        EXPECT_NEAR_VALUE(windowPoint(feedback.vertices[i]), expected[i]) << "point " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, ScenePointsCountTest,
-    ::testing::Values(
-        PointsCase{"OneTriangle3ds", "3ds", {kTriangle}, 3},
-        PointsCase{"SharedEdge3ds", "3ds", {kSquare}, 6},
-        // PLY keeps vertices shared, so the two corners on the edge go out twice.
-        PointsCase{"SharedEdgePly", "ply", {kSquare}, 6},
-        PointsCase{"SeveralMeshes3ds", "3ds", {kTriangle, kSquare, kFan}, 18},
-        PointsCase{"SeveralMeshesPly", "ply", {kTriangle, kSquare, kFan}, 18},
-        PointsCase{"LooseVertexIsNotDrawnPly", "ply", {kTriangleAndLooseVertex}, 3},
-        // Assimp's own binary format is the one that gives back a mesh with no
-        // faces at all; the others drop it or make a face per vertex.
-        PointsCase{"MeshWithoutFacesAssbin", "assbin", {kPointCloud}, 0},
-        PointsCase{"FacelessMeshBesideATriangleAssbin", "assbin", {kPointCloud, kTriangle}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ScenePointsCountTest, ::testing::ValuesIn(kPointsCases),
+                         CaseName());
 
 TEST_F(ScenePointsTest, TheFixturesKeepWhatEachCaseIsAbout) {
     const aiScene* shared = load({kSquare}, "ply");

@@ -1,28 +1,20 @@
 #include "render/RenderingGlobalRoutines.h"
 
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "GlTestContext.h"
+#include "ViewerFacts.h"
 #include "lighting/Material.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <ostream>
-#include <string>
-
 namespace {
 
-using Float4 = std::array<float, 4>;
-
-void expectFloat4Near(const Float4& actual, const Float4& expected) {
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f * std::max(1.0f, std::abs(expected[i])))
-            << "component " << i;
-    }
-}
+constexpr Rgb kWhite = {255, 255, 255};
+constexpr Rgb kBlack = {0, 0, 0};
+constexpr int kWindowPixels = GlTestContext::kWidth * GlTestContext::kHeight;
 
 bool isEnabled(GLenum capability) {
     return glIsEnabled(capability) == GL_TRUE;
@@ -77,11 +69,11 @@ TEST_F(RenderingGlobalRoutinesTest, InitViewClearsColourToWhite) {
     RenderingGlobalRoutines::Init();
     useIdentityMatrices();
     drawQuadAtDepth(0.0);
-    ASSERT_GT(PixelImage::readBack().countDark(), 0);
+    ASSERT_GT(readBackBuffer().countDark(), 0);
 
     RenderingGlobalRoutines::InitView();
 
-    EXPECT_EQ(PixelImage::readBack().countOther({255, 255, 255}, 0), 0);
+    EXPECT_EQ(readBackBuffer().countOther(kWhite), 0);
 }
 
 TEST_F(RenderingGlobalRoutinesTest, InitViewClearsDepth) {
@@ -89,47 +81,41 @@ TEST_F(RenderingGlobalRoutinesTest, InitViewClearsDepth) {
     useIdentityMatrices();
     RenderingGlobalRoutines::InitView();
     drawQuadAtDepth(0.5);
-    const int quadPixels = PixelImage::readBack().countDark();
+    const int quadPixels = readBackBuffer().countDark();
     ASSERT_GT(quadPixels, 0);
 
     // A nearer white quad leaves depths that would hide the farther black one if
     // they survived the clear.
     glColor3f(1.0f, 1.0f, 1.0f);
     drawQuadAtDepth(-0.5);
-    ASSERT_EQ(PixelImage::readBack().countDark(), 0);
+    ASSERT_EQ(readBackBuffer().countDark(), 0);
     RenderingGlobalRoutines::InitView();
     glColor3f(0.0f, 0.0f, 0.0f);
     drawQuadAtDepth(0.5);
 
-    EXPECT_EQ(PixelImage::readBack().countDark(), quadPixels);
+    EXPECT_EQ(readBackBuffer().countDark(), quadPixels);
 }
 
 // ---------------------------------------------------------------- light position
 
-struct PositionCase {
-    const char* name;
+struct PositionCase : NamedCase {
     void (*modelView)();
     Float4 given;
     Float4 inEyeCoordinates;
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const PositionCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const PositionCase kPositionCases[] = {
-    {"Identity", [] {}, {0.0f, 0.0f, 10.0f, 1.0f}, {0.0f, 0.0f, 10.0f, 1.0f}},
-    {"Translated",
+    {{"Identity"}, [] {}, {0.0f, 0.0f, 10.0f, 1.0f}, {0.0f, 0.0f, 10.0f, 1.0f}},
+    {{"Translated"},
      [] { glTranslated(10.0, 20.0, 30.0); },
      {1.0f, 2.0f, 3.0f, 1.0f},
      {11.0f, 22.0f, 33.0f, 1.0f}},
-    {"RotatedQuarterTurnAboutZ",
+    {{"RotatedQuarterTurnAboutZ"},
      [] { glRotated(90.0, 0.0, 0.0, 1.0); },
      {1.0f, 0.0f, 5.0f, 1.0f},
      {0.0f, 1.0f, 5.0f, 1.0f}},
     // The routine hands on w as given: a direction is turned but not moved.
-    {"DirectionIgnoresTranslation",
+    {{"DirectionIgnoresTranslation"},
      [] { glTranslated(10.0, 20.0, 30.0); },
      {0.0f, 1.0f, 0.0f, 0.0f},
      {0.0f, 1.0f, 0.0f, 0.0f}},
@@ -146,30 +132,40 @@ TEST_P(LightPositionTest, IsStoredInEyeCoordinatesOfTheCurrentModelView) {
 
     RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT3, c.given.data());
 
-    expectFloat4Near(readLight(GL_LIGHT3, GL_POSITION), c.inEyeCoordinates);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT3, GL_POSITION), c.inEyeCoordinates);
     EXPECT_FALSE(isEnabled(GL_LIGHT3)); // placing a light does not switch it on
     // Only the named slot is touched.
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), {0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), (Float4{0.0f, 0.0f, 1.0f, 0.0f}));
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderingGlobalRoutines, LightPositionTest,
-                         ::testing::ValuesIn(kPositionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(kPositionCases), CaseName());
 
 TEST_F(RenderingGlobalRoutinesTest, LaterMatrixChangesDoNotMoveTheLight) {
     const Float4 position = {1.0f, 2.0f, 3.0f, 1.0f};
     RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT2, position.data());
     glTranslated(100.0, 0.0, 0.0);
-    expectFloat4Near(readLight(GL_LIGHT2, GL_POSITION), position);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT2, GL_POSITION), position);
 }
 
 // ---------------------------------------------------------------- light intensity
 
+struct SlotCase : NamedCase {
+    GLenum light;
+};
+
+// The viewer's one light, and two other slots up to the last.
+const SlotCase kSlotCases[] = {
+    {{"Light0"}, GL_LIGHT0},
+    {{"Light5"}, GL_LIGHT5},
+    {{"Light7"}, GL_LIGHT7},
+};
+
 class LightIntensityTest : public RenderingGlobalRoutinesTest,
-                           public ::testing::WithParamInterface<GLenum> {};
+                           public ::testing::WithParamInterface<SlotCase> {};
 
 TEST_P(LightIntensityTest, SetsDiffuseAndSpecularAndSwitchesTheSlotOn) {
-    const GLenum light = GetParam();
+    const GLenum light = GetParam().light;
     // A slot whose position was never given: GL's default, as resetState leaves it.
     const Float4 defaultPosition = {0.0f, 0.0f, 1.0f, 0.0f};
     setSlot(light, defaultPosition, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
@@ -181,8 +177,8 @@ TEST_P(LightIntensityTest, SetsDiffuseAndSpecularAndSwitchesTheSlotOn) {
                                                       specular.data());
 
     EXPECT_TRUE(isEnabled(light));
-    expectFloat4Near(readLight(light, GL_DIFFUSE), diffuse);
-    expectFloat4Near(readLight(light, GL_SPECULAR), specular);
+    EXPECT_NEAR_VALUE(readLight(light, GL_DIFFUSE), diffuse);
+    EXPECT_NEAR_VALUE(readLight(light, GL_SPECULAR), specular);
     EXPECT_EQ(readLight(light, GL_AMBIENT), ambient); // no ambient term is given
     EXPECT_EQ(readLight(light, GL_POSITION), defaultPosition);
     for (GLenum other = GL_LIGHT0; other < GL_LIGHT0 + 8; ++other) {
@@ -193,9 +189,7 @@ TEST_P(LightIntensityTest, SetsDiffuseAndSpecularAndSwitchesTheSlotOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderingGlobalRoutines, LightIntensityTest,
-                         ::testing::Values(GL_LIGHT0, GL_LIGHT5, GL_LIGHT7), [](const auto& info) {
-                             return "GL_LIGHT" + std::to_string(info.param - GL_LIGHT0);
-                         });
+                         ::testing::ValuesIn(kSlotCases), CaseName());
 
 TEST_F(RenderingGlobalRoutinesTest, DisableSwitchesOnlyThatSlotOffAndKeepsItsValues) {
     const Float4 position = {4.0f, 5.0f, 6.0f, 1.0f};
@@ -209,9 +203,9 @@ TEST_F(RenderingGlobalRoutinesTest, DisableSwitchesOnlyThatSlotOffAndKeepsItsVal
 
     EXPECT_FALSE(isEnabled(GL_LIGHT1));
     EXPECT_TRUE(isEnabled(GL_LIGHT2));
-    expectFloat4Near(readLight(GL_LIGHT1, GL_POSITION), position);
-    expectFloat4Near(readLight(GL_LIGHT1, GL_DIFFUSE), diffuse);
-    expectFloat4Near(readLight(GL_LIGHT1, GL_SPECULAR), specular);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_POSITION), position);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_DIFFUSE), diffuse);
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT1, GL_SPECULAR), specular);
 
     RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT1, diffuse.data(), specular.data());
     EXPECT_TRUE(isEnabled(GL_LIGHT1));
@@ -219,27 +213,39 @@ TEST_F(RenderingGlobalRoutinesTest, DisableSwitchesOnlyThatSlotOffAndKeepsItsVal
 
 // ---------------------------------------------------------------- material
 
-struct MaterialCase {
-    const char* name;
-    Material material;
+// A material as GL holds it: each colour completed with an alpha of 1.
+struct MaterialValues {
+    Float4 ambient, diffuse, specular;
+    float shininess;
 };
 
-void PrintTo(const MaterialCase& c, std::ostream* out) {
-    *out << c.name;
-}
+struct MaterialCase : NamedCase {
+    Material material;
+    MaterialValues inGl;
+};
+
+const MaterialCase kMaterialCases[] = {
+    {{"ViewerDefault"},
+     Material(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 110.0f),
+     {ViewerFacts::kAmbient, ViewerFacts::kDiffuse, ViewerFacts::kSpecular,
+      ViewerFacts::kShininess}},
+    {{"EveryValueDistinct"},
+     Material(0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 42.0f),
+     {{0.1f, 0.2f, 0.3f, 1.0f}, {0.4f, 0.5f, 0.6f, 1.0f}, {0.7f, 0.8f, 0.9f, 1.0f}, 42.0f}},
+    {{"ZeroShininess"},
+     Material(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f),
+     {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f}},
+};
 
 class MaterialStateTest : public RenderingGlobalRoutinesTest,
                           public ::testing::WithParamInterface<MaterialCase> {};
 
-void expectMaterialOnFace(GLenum face, const Material& m) {
+void expectMaterialOnFace(GLenum face, const MaterialValues& expected) {
     SCOPED_TRACE(face == GL_FRONT ? "front" : "back");
-    const float* a = m.getAmbient();
-    const float* d = m.getDiffuse();
-    const float* s = m.getSpecular();
-    expectFloat4Near(readMaterial(face, GL_AMBIENT), {a[0], a[1], a[2], a[3]});
-    expectFloat4Near(readMaterial(face, GL_DIFFUSE), {d[0], d[1], d[2], d[3]});
-    expectFloat4Near(readMaterial(face, GL_SPECULAR), {s[0], s[1], s[2], s[3]});
-    EXPECT_FLOAT_EQ(readMaterial(face, GL_SHININESS)[0], m.getShininess());
+    EXPECT_NEAR_VALUE(readMaterial(face, GL_AMBIENT), expected.ambient);
+    EXPECT_NEAR_VALUE(readMaterial(face, GL_DIFFUSE), expected.diffuse);
+    EXPECT_NEAR_VALUE(readMaterial(face, GL_SPECULAR), expected.specular);
+    EXPECT_FLOAT_EQ(readMaterial(face, GL_SHININESS)[0], expected.shininess);
 }
 
 TEST_P(MaterialStateTest, SetsTheSameValuesOnFrontAndBackFaces) {
@@ -255,48 +261,26 @@ TEST_P(MaterialStateTest, SetsTheSameValuesOnFrontAndBackFaces) {
 
     RenderingGlobalRoutines::ApplyMaterial(GetParam().material);
 
-    expectMaterialOnFace(GL_FRONT, GetParam().material);
-    expectMaterialOnFace(GL_BACK, GetParam().material);
+    expectMaterialOnFace(GL_FRONT, GetParam().inGl);
+    expectMaterialOnFace(GL_BACK, GetParam().inGl);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RenderingGlobalRoutines, MaterialStateTest,
-    ::testing::Values(MaterialCase{"ViewerDefault", Material(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f,
-                                                             1.0f, 1.0f, 1.0f, 110.0f)},
-                      MaterialCase{"EveryValueDistinct", Material(0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
-                                                                  0.6f, 0.7f, 0.8f, 0.9f, 42.0f)},
-                      MaterialCase{"ZeroShininess", Material(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                             0.0f, 0.0f, 0.0f, 0.0f)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RenderingGlobalRoutines, MaterialStateTest,
+                         ::testing::ValuesIn(kMaterialCases), CaseName());
 
 TEST_F(RenderingGlobalRoutinesTest, MaterialInGlOutlivesTheCallersRecord) {
-    const Material applied(0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 42.0f);
-    Material callers = applied;
+    Material callers(0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 42.0f);
     RenderingGlobalRoutines::ApplyMaterial(callers);
 
     callers = Material(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
 
+    const MaterialValues applied = {
+        {0.1f, 0.2f, 0.3f, 1.0f}, {0.4f, 0.5f, 0.6f, 1.0f}, {0.7f, 0.8f, 0.9f, 1.0f}, 42.0f};
     expectMaterialOnFace(GL_FRONT, applied);
     expectMaterialOnFace(GL_BACK, applied);
 }
 
 // ---------------------------------------------------------------- the picture
-
-int pixelsNeitherBlackNorWhite(const PixelImage& image, int tolerance) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const Rgb p = image.at(x, y);
-            const bool black = p.r <= tolerance && p.g <= tolerance && p.b <= tolerance;
-            const bool white =
-                p.r >= 255 - tolerance && p.g >= 255 - tolerance && p.b >= 255 - tolerance;
-            if (!black && !white) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
 
 // Solid surfaces with normals, lines and points: anything GL would shade if
 // lighting were on.
@@ -331,9 +315,8 @@ TEST_F(RenderingGlobalRoutinesTest, LightsAndMaterialNeverColourTheFrame) {
     useIdentityMatrices();
     // Strongly coloured light and material: with lighting on, the shapes would
     // come out red, green or grey instead of black.
-    const Float4 position = {0.0f, 0.0f, 10.0f, 1.0f};
     const Float4 red = {1.0f, 0.0f, 0.0f, 1.0f};
-    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT0, position.data());
+    RenderingGlobalRoutines::ApplyPointLightPosition(GL_LIGHT0, ViewerFacts::kLightPosition.data());
     RenderingGlobalRoutines::ApplyPointLightIntensity(GL_LIGHT0, red.data(), red.data());
     RenderingGlobalRoutines::ApplyMaterial(
         Material(0.0f, 0.8f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 10.0f));
@@ -341,10 +324,12 @@ TEST_F(RenderingGlobalRoutinesTest, LightsAndMaterialNeverColourTheFrame) {
     RenderingGlobalRoutines::InitView();
     drawShadableThings();
 
-    const PixelImage image = PixelImage::readBack();
-    EXPECT_GT(image.countDark(), 1000);
-    EXPECT_GT(image.countOther({0, 0, 0}, 8), 1000); // white background remains
-    EXPECT_EQ(pixelsNeitherBlackNorWhite(image, 8), 0);
+    const Image image = readBackBuffer();
+    const int black = kWindowPixels - image.countOther(kBlack);
+    const int white = kWindowPixels - image.countOther(kWhite);
+    EXPECT_GT(black, 1000);
+    EXPECT_GT(white, 1000); // the background remains
+    EXPECT_EQ(black + white, kWindowPixels) << "no pixel red, green or grey";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "CaseTable.h"
+#include "Comparisons.h"
 #include "ConsoleCapture.h"
 #include "FakeClock.h"
 #include "GlTestContext.h"
 #include "ModelWriter.h"
 #include "ScratchFolder.h"
+#include "ViewerFacts.h"
 
 #include "lighting/PointLightSource.h"
 #include "loading/WrapperAssimp.h"
@@ -14,31 +17,33 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-using Vec4f = std::array<float, 4>;
+using ViewerFacts::kAim;
+using ViewerFacts::kAmbient;
+using ViewerFacts::kAngleStep;
+using ViewerFacts::kDiffuse;
+using ViewerFacts::kEye;
+using ViewerFacts::kFar;
+using ViewerFacts::kFrameRateStart;
+using ViewerFacts::kLightIntensity;
+using ViewerFacts::kLightPosition;
+using ViewerFacts::kNear;
+using ViewerFacts::kOpeningAngle;
+using ViewerFacts::kShininess;
+using ViewerFacts::kSpecular;
+using ViewerFacts::kUp;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kOpeningAngle = 0.8726646259971648;
-constexpr double kZNear = 0.2;
-constexpr double kZFar = 100000.0;
 // Far enough ahead of any seconds count this process can reach that every
 // update in a test reports.
 constexpr Uint32 kTicksFarAhead = 4000000000u;
-
-Vec3 toVec3(const double* v) {
-    return {v[0], v[1], v[2]};
-}
 
 void expectFinite(const Matrix4& m) {
     for (int i = 0; i < 16; ++i) {
@@ -46,23 +51,13 @@ void expectFinite(const Matrix4& m) {
     }
 }
 
-void expectFloat4Near(const Vec4f& actual, const Vec4f& expected) {
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(actual[i], expected[i], 1e-5) << "component " << i;
-    }
-}
-
-Matrix4 identity() {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-
 Matrix4 viewerPerspective(double aspect) {
-    return gluPerspectiveMatrix(kOpeningAngle, aspect, kZNear, kZFar);
+    return gluPerspectiveMatrix(kOpeningAngle, aspect, kNear, kFar);
 }
 
-Matrix4 lookAtOf(const Camera& camera) {
-    return gluLookAtMatrix(camera.getMPosition(), camera.getMPointDeVisee(),
-                           camera.getMVecteurVertical());
+// The viewing transform of an eye at `eye` looking at `aim`, upright as the viewer keeps it.
+Matrix4 uprightLookAt(const Vec3& eye, const Vec3& aim) {
+    return gluLookAtMatrix(eye.data(), aim.data(), kUp.data());
 }
 
 // Values GL holds before the first frame that none of the viewer's own values
@@ -91,9 +86,9 @@ TEST_F(ModeleTest, StartsWithTheViewerCameraSceneAndLight) {
     EXPECT_EQ(zCam, -600.0);
     const Modele modele(700, 700);
     const Camera& camera = modele.getCamera();
-    EXPECT_EQ(toVec3(camera.getMPosition()), (Vec3{0.0, 0.0, -5400.0}));
-    EXPECT_EQ(toVec3(camera.getMPointDeVisee()), (Vec3{0.0, 0.0, 0.0}));
-    EXPECT_EQ(toVec3(camera.getMVecteurVertical()), (Vec3{0.0, 1.0, 0.0}));
+    EXPECT_EQ(toVec3(camera.getMPosition()), kEye);
+    EXPECT_EQ(toVec3(camera.getMPointDeVisee()), kAim);
+    EXPECT_EQ(toVec3(camera.getMVecteurVertical()), kUp);
     EXPECT_EQ(camera.getMAngleOuvertureY(), kOpeningAngle);
     EXPECT_EQ(modele.getMAngleRotation(), 0.0);
     EXPECT_EQ(modele.getSelection(), Modele::kSolarSystem);
@@ -103,6 +98,9 @@ TEST_F(ModeleTest, StartsWithTheViewerCameraSceneAndLight) {
     const auto& cameraLights = modele.getLightSources().GetSourcesByRepere(1, false);
     ASSERT_EQ(cameraLights.size(), 1u);
     EXPECT_EQ(cameraLights[0].getLightId(), GL_LIGHT0);
+    EXPECT_EQ(toFloat4(cameraLights[0].getLightPosition()), kLightPosition);
+    EXPECT_EQ(toFloat4(cameraLights[0].getDiffuseIntensity()), kLightIntensity);
+    EXPECT_EQ(toFloat4(cameraLights[0].getSpecularIntensity()), kLightIntensity);
     EXPECT_TRUE(modele.getLightSources().GetSourcesByRepere(0, false).empty());
 }
 
@@ -113,30 +111,30 @@ TEST_F(ModeleTest, FirstFrameLoadsItsProjectionViewLightAndMaterialIntoGl) {
 
     EXPECT_EQ(readViewport(), (std::array<int, 4>{0, 0, 700, 700}));
     // The angle reaches gluPerspective unconverted, with aspect 700 / 700.
-    expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.0));
-    const Vec3 eye{0.0, 0.0, -5400.0}, aim{0.0, 0.0, 0.0}, up{0.0, 1.0, 0.0};
-    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX),
-                     gluLookAtMatrix(eye.data(), aim.data(), up.data()));
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.0));
+    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), uprightLookAt(kEye, kAim));
 
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), {0.0f, 0.0f, 10.0f, 1.0f});
-    expectFloat4Near(readLight(GL_LIGHT0, GL_DIFFUSE), {0.6f, 0.6f, 0.6f, 1.0f});
-    expectFloat4Near(readLight(GL_LIGHT0, GL_SPECULAR), {0.6f, 0.6f, 0.6f, 1.0f});
+    // The camera-frame light is placed under the identity, so GL keeps its own
+    // position as its eye coordinates.
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), kLightPosition);
+    EXPECT_EQ(readLight(GL_LIGHT0, GL_DIFFUSE), kLightIntensity);
+    EXPECT_EQ(readLight(GL_LIGHT0, GL_SPECULAR), kLightIntensity);
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
 
     for (GLenum face : {GL_FRONT, GL_BACK}) {
         SCOPED_TRACE(face == GL_FRONT ? "front" : "back");
-        expectFloat4Near(readMaterial(face, GL_AMBIENT), {0.2f, 0.2f, 0.2f, 1.0f});
-        expectFloat4Near(readMaterial(face, GL_DIFFUSE), {1.0f, 1.0f, 1.0f, 1.0f});
-        expectFloat4Near(readMaterial(face, GL_SPECULAR), {1.0f, 1.0f, 1.0f, 1.0f});
-        EXPECT_FLOAT_EQ(readMaterial(face, GL_SHININESS)[0], 110.0f);
+        EXPECT_EQ(readMaterial(face, GL_AMBIENT), kAmbient);
+        EXPECT_EQ(readMaterial(face, GL_DIFFUSE), kDiffuse);
+        EXPECT_EQ(readMaterial(face, GL_SPECULAR), kSpecular);
+        EXPECT_EQ(readMaterial(face, GL_SHININESS)[0], kShininess);
     }
 }
 
 TEST_F(ModeleTest, EachUpdateAdvancesTheAnimationByTheStepInDouble) {
     Modele modele(700, 700);
     modele.Update();
-    EXPECT_EQ(modele.getMAngleRotation(), 0.3);
+    EXPECT_EQ(modele.getMAngleRotation(), kAngleStep); // 0.0 + 0.3
     modele.Update();
     modele.Update();
     // 0.3 + 0.3 + 0.3 in double, not 0.9.
@@ -144,17 +142,22 @@ TEST_F(ModeleTest, EachUpdateAdvancesTheAnimationByTheStepInDouble) {
     EXPECT_NE(modele.getMAngleRotation(), 0.9);
 }
 
-struct RotateCase {
-    const char* name;
+// rotateView puts the eye at x = -5400 sin(angle), z = 5400 cos(angle): on the
+// circle of radius 5400 about the vertical axis, at z = +5400 for the angle 0.
+struct RotateCase : NamedCase {
     double angle;
-    double x;
-    double z;
-    double tolerance;
+    Vec3 eye; // with the y of 123 that the test gives the eye beforehand
 };
 
-void PrintTo(const RotateCase& c, std::ostream* os) {
-    *os << c.name;
-}
+const RotateCase kRotateCases[] = {
+    {{"Zero"}, 0.0, {0.0, 123.0, 5400.0}},
+    {{"QuarterTurn"}, kPi / 2, {-5400.0, 123.0, 0.0}},
+    {{"HalfTurn"}, kPi, {0.0, 123.0, -5400.0}},
+    {{"BackQuarterTurn"}, -kPi / 2, {5400.0, 123.0, 0.0}},
+    // sin 30 degrees = 1 / 2 and cos 30 degrees = sqrt(3) / 2: x = -2700 and
+    // z = 2700 sqrt(3) = 4676.537180435968.
+    {{"ThirtyDegrees"}, kPi / 6, {-2700.0, 123.0, 4676.537180435968}},
+};
 
 class RotateViewTest : public ModeleTest, public ::testing::WithParamInterface<RotateCase> {};
 
@@ -167,22 +170,13 @@ TEST_P(RotateViewTest, PutsTheEyeOnItsCircleAboutTheVerticalAxis) {
 
     modele.rotateView(c.angle);
 
-    const Vec3 eye = toVec3(camera.getMPosition());
-    EXPECT_NEAR(eye[0], c.x, c.tolerance);
-    EXPECT_NEAR(eye[2], c.z, c.tolerance);
-    EXPECT_EQ(eye[1], 123.0);
-    EXPECT_NEAR(std::hypot(eye[0], eye[2]), 5400.0, 1e-9);
+    EXPECT_NEAR_VALUE(toVec3(camera.getMPosition()), c.eye);
+    EXPECT_EQ(camera.getMPosition()[1], 123.0);
     EXPECT_EQ(toVec3(camera.getMPointDeVisee()), (Vec3{7.0, 0.0, 0.0}));
-    EXPECT_EQ(toVec3(camera.getMVecteurVertical()), (Vec3{0.0, 1.0, 0.0}));
+    EXPECT_EQ(toVec3(camera.getMVecteurVertical()), kUp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, RotateViewTest,
-    ::testing::Values(RotateCase{"Zero", 0.0, 0.0, 5400.0, 0.0},
-                      RotateCase{"QuarterTurn", kPi / 2, -5400.0, 3.3065463576978537e-13, 1e-20},
-                      RotateCase{"HalfTurn", kPi, 0.0, -5400.0, 1e-12},
-                      RotateCase{"BackQuarterTurn", -kPi / 2, 5400.0, 0.0, 1e-12}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Angles, RotateViewTest, ::testing::ValuesIn(kRotateCases), CaseName());
 
 TEST_F(ModeleTest, RotateViewAtZeroGivesANegativeZeroX) {
     Modele modele(700, 700);
@@ -193,6 +187,16 @@ TEST_F(ModeleTest, RotateViewAtZeroGivesANegativeZeroX) {
     EXPECT_EQ(modele.getCamera().getMPosition()[2], 5400.0);
 }
 
+TEST_F(ModeleTest, RotateViewAtAQuarterTurnKeepsWhatDoubleLeavesOfCosine) {
+    Modele modele(700, 700);
+    modele.rotateView(kPi / 2);
+    // pi / 2 in double, 1.5707963267948966, falls 6.1e-17 short of pi / 2: its
+    // sine rounds to 1 and its cosine is 6.123233995736766e-17, which times 5400
+    // is 3.3065463576978535e-13.
+    EXPECT_EQ(modele.getCamera().getMPosition()[0], -5400.0);
+    EXPECT_EQ(modele.getCamera().getMPosition()[2], 3.3065463576978535e-13);
+}
+
 TEST_F(ModeleTest, RotateViewMultipliesTheViewOntoTheCurrentMatrixAtOnce) {
     Modele modele(700, 700);
     modele.Update();
@@ -201,13 +205,14 @@ TEST_F(ModeleTest, RotateViewMultipliesTheViewOntoTheCurrentMatrixAtOnce) {
 
     modele.rotateView(kPi / 2);
 
-    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX),
-                     multiply(lastFrame, lookAtOf(modele.getCamera())));
+    // A quarter turn puts the eye at x = -5400 (z = 3.3e-13, nothing at this scale).
+    const Matrix4 quarterTurnView = uprightLookAt({-5400.0, 0.0, 0.0}, kAim);
+    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), multiply(lastFrame, quarterTurnView));
     EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), projection);
 
     SCOPED_TRACE("the next frame starts again from the identity");
     modele.Update();
-    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX), lookAtOf(modele.getCamera()));
+    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), quarterTurnView);
 }
 
 TEST_F(ModeleTest, MouseMotionMovesTheAimPointInXAndZWithoutTouchingGl) {
@@ -219,7 +224,7 @@ TEST_F(ModeleTest, MouseMotionMovesTheAimPointInXAndZWithoutTouchingGl) {
     modele.UpdateMouseMotion(3, -2);
 
     EXPECT_EQ(toVec3(modele.getCamera().getMPointDeVisee()), (Vec3{3.0, 0.0, -2.0}));
-    EXPECT_EQ(toVec3(modele.getCamera().getMPosition()), (Vec3{0.0, 0.0, -5400.0}));
+    EXPECT_EQ(toVec3(modele.getCamera().getMPosition()), kEye);
     EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), modelView);
     EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), projection);
 
@@ -240,7 +245,8 @@ TEST_F(ModeleTest, ResizeIsAppliedByTheNextFrameOnly) {
 
     modele.Update();
     EXPECT_EQ(readViewport(), (std::array<int, 4>{0, 0, 800, 600}));
-    expectMatrixNear(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.3333333333333333));
+    // 800 / 600 in double.
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), viewerPerspective(1.3333333333333333));
 
     SCOPED_TRACE("a frame without a resize leaves viewport and projection alone");
     glViewport(1, 2, 3, 4);
@@ -249,7 +255,7 @@ TEST_F(ModeleTest, ResizeIsAppliedByTheNextFrameOnly) {
     glMatrixMode(GL_MODELVIEW);
     modele.Update();
     EXPECT_EQ(readViewport(), (std::array<int, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), identity());
+    EXPECT_EQ(readMatrix(GL_PROJECTION_MATRIX), kIdentity);
 }
 
 // Aspect ratio of a perspective matrix: its y scale over its x scale.
@@ -257,17 +263,21 @@ double aspectOf(const Matrix4& projection) {
     return projection[5] / projection[0];
 }
 
-struct ZeroHeightCase {
-    const char* name;
+struct ZeroHeightCase : NamedCase {
     std::uint32_t width;
     std::uint32_t height;
     std::vector<std::array<std::uint32_t, 2>> resizes;
     double keptAspect;
 };
 
-void PrintTo(const ZeroHeightCase& c, std::ostream* os) {
-    *os << c.name;
-}
+const ZeroHeightCase kZeroHeightCases[] = {
+    {{"BuiltWithHeightZero"}, 700, 0, {}, 1.0},
+    {{"BuiltZeroByZero"}, 0, 0, {}, 1.0},
+    {{"ResizedToHeightZero"}, 700, 700, {{800, 0}}, 1.0},
+    // 800 / 600 in double.
+    {{"ResizedWideThenToHeightZero"}, 700, 700, {{800, 600}, {640, 0}}, 1.3333333333333333},
+    {{"BuiltWithHeightZeroThenResized"}, 700, 0, {{500, 250}}, 2.0},
+};
 
 class ZeroHeightTest : public ModeleTest, public ::testing::WithParamInterface<ZeroHeightCase> {};
 
@@ -284,22 +294,14 @@ TEST_P(ZeroHeightTest, KeepsTheLastValidAspectRatioInTheProjection) {
 
     const Matrix4 projection = readMatrix(GL_PROJECTION_MATRIX);
     expectFinite(projection);
-    expectMatrixNear(projection, viewerPerspective(c.keptAspect));
-    EXPECT_NEAR(aspectOf(projection), c.keptAspect, 1e-6);
+    EXPECT_NEAR_VALUE(projection, viewerPerspective(c.keptAspect));
+    EXPECT_TRUE(isNear(aspectOf(projection), c.keptAspect))
+        << "aspect ratio: expected " << c.keptAspect << ", observed " << aspectOf(projection);
     EXPECT_EQ(readViewport(),
               (std::array<int, 4>{0, 0, static_cast<int>(size[0]), static_cast<int>(size[1])}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ZeroHeightTest,
-    ::testing::Values(
-        ZeroHeightCase{"BuiltWithHeightZero", 700, 0, {}, 1.0},
-        ZeroHeightCase{"BuiltZeroByZero", 0, 0, {}, 1.0},
-        ZeroHeightCase{"ResizedToHeightZero", 700, 700, {{800, 0}}, 1.0},
-        ZeroHeightCase{
-            "ResizedWideThenToHeightZero", 700, 700, {{800, 600}, {640, 0}}, 800.0 / 600.0},
-        ZeroHeightCase{"BuiltWithHeightZeroThenResized", 700, 0, {{500, 250}}, 2.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ZeroHeightTest, ::testing::ValuesIn(kZeroHeightCases), CaseName());
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -387,10 +389,10 @@ TEST_F(ModeleTest, ConstructionRewritesTheFrameRateText) {
         FakeClock::setTicks(kTicksFarAhead);
         const ConsoleCapture standardError(2);
         first.Update();
-        ASSERT_NE(std::string(FramesData::getDescriptionFPS()), "00 Frames en 00s, FPS: --");
+        ASSERT_NE(std::string(FramesData::getDescriptionFPS()), kFrameRateStart);
     }
     const Modele second(700, 700);
-    EXPECT_STREQ(FramesData::getDescriptionFPS(), "00 Frames en 00s, FPS: --");
+    EXPECT_STREQ(FramesData::getDescriptionFPS(), kFrameRateStart);
 }
 
 // Construction reads the sculpture through a path relative to the working
@@ -419,7 +421,7 @@ TEST_F(ModelFileTest, ConstructionLoadsTheSculptureFromTheWorkingDirectory) {
     const ConsoleCapture standardOutput(1);
     const Modele modele(700, 700);
 
-    EXPECT_EQ(standardOutput.text(), "Scene uploaded successfully\n");
+    EXPECT_EQ(standardOutput.text(), std::string(ViewerFacts::kLoaded) + "\n");
     const aiScene* scene = WrapperAssimp::getInstance()->getScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->mNumMeshes, 1u);
@@ -431,24 +433,27 @@ TEST_F(ModelFileTest, ConstructionWithoutTheFileReportsItAndCompletes) {
     Modele modele(700, 700);
 
     const std::string output = standardOutput.text();
-    EXPECT_EQ(output.rfind("erreur : ", 0), 0u) << output;
+    EXPECT_EQ(output.rfind(ViewerFacts::kLoadError, 0), 0u) << output;
     EXPECT_EQ(linesOf(output).size(), 1u) << output;
     EXPECT_EQ(WrapperAssimp::getInstance()->getScene(), nullptr);
     EXPECT_EQ(modele.getLightSources().GetSourcesByRepere(1, false).size(), 1u);
 
     modele.Update();
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), {0.0f, 0.0f, 10.0f, 1.0f});
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), kLightPosition);
 }
 
-struct CameraPlacement {
-    const char* name;
+struct CameraPlacement : NamedCase {
     Vec3 eye;
     Vec3 aim;
 };
 
-void PrintTo(const CameraPlacement& c, std::ostream* os) {
-    *os << c.name;
-}
+const CameraPlacement kCameraPlacements[] = {
+    {{"Start"}, kEye, kAim},
+    {{"OffAxis"}, {300, -200, -1000}, {0, 0, 0}},
+    {{"FromTheSide"}, {5400, 0, 0}, {10, 20, 30}},
+    {{"FromAboveBehind"}, {0, 2000, 3000}, {0, 0, 0}},
+    {{"Close"}, {-50, 60, 700}, {5, 5, 5}},
+};
 
 class CameraPlacementTest : public ModeleTest,
                             public ::testing::WithParamInterface<CameraPlacement> {
@@ -471,23 +476,18 @@ TEST_P(CameraPlacementTest, FrameViewsTheSceneThroughTheCamerasLookAt) {
     glMatrixMode(GL_MODELVIEW);
     glTranslated(1.0, 2.0, 3.0); // left over from before: the frame must start afresh
     modele.Update();
-    expectMatrixNear(readMatrix(GL_MODELVIEW_MATRIX), lookAtOf(modele.getCamera()));
+    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX),
+                      uprightLookAt(GetParam().eye, GetParam().aim));
 }
 
 TEST_P(CameraPlacementTest, CameraFrameLightStaysAtTheEyeWhereverTheEyeIs) {
     Modele modele(700, 700);
     placeCamera(modele);
     modele.Update();
-    expectFloat4Near(readLight(GL_LIGHT0, GL_POSITION), {0.0f, 0.0f, 10.0f, 1.0f});
+    EXPECT_NEAR_VALUE(readLight(GL_LIGHT0, GL_POSITION), kLightPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placements, CameraPlacementTest,
-    ::testing::Values(CameraPlacement{"Start", {0, 0, -5400}, {0, 0, 0}},
-                      CameraPlacement{"OffAxis", {300, -200, -1000}, {0, 0, 0}},
-                      CameraPlacement{"FromTheSide", {5400, 0, 0}, {10, 20, 30}},
-                      CameraPlacement{"FromAboveBehind", {0, 2000, 3000}, {0, 0, 0}},
-                      CameraPlacement{"Close", {-50, 60, 700}, {5, 5, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Placements, CameraPlacementTest, ::testing::ValuesIn(kCameraPlacements),
+                         CaseName());
 
 } // namespace

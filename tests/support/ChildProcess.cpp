@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -89,9 +91,11 @@ bool ChildProcess::reapIfEnded() {
         return true;
     }
     int status = 0;
-    const pid_t result = ::waitpid(mPid, &status, WNOHANG);
+    rusage usage{};
+    const pid_t result = ::wait4(mPid, &status, WNOHANG, &usage);
     if (result == mPid) {
         mStatus = status;
+        mPeakResidentKib = usage.ru_maxrss; // in KiB on Linux
         return true;
     }
     return result < 0 && errno == ECHILD;
@@ -121,6 +125,19 @@ void ChildProcess::stop(int signalNumber, std::chrono::milliseconds grace) {
         ::kill(mPid, SIGKILL);
         waitForExit(grace);
     }
+}
+
+std::optional<long> ChildProcess::residentKib() {
+    if (hasExited()) {
+        return std::nullopt;
+    }
+    std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0) {
+            return std::stol(line.substr(6)); // "VmRSS:    84628 kB"
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ChildProcess::currentEnvironment() {

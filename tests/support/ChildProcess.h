@@ -34,6 +34,10 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     // Ends the child for good: the signal, then SIGKILL if it is still there after grace.
     void stop(int signalNumber, std::chrono::milliseconds grace);
+    // Its resident memory now (VmRSS), or nothing once it has ended.
+    std::optional<long> residentKib();
+    // The most resident memory it ever held (ru_maxrss of wait4), known once it has ended.
+    std::optional<long> peakResidentKib() const { return mPeakResidentKib; }
 
     static std::vector<std::string> currentEnvironment();
     // `environment` without the named variables.
@@ -47,4 +51,5 @@ private:
 
     pid_t mPid = -1;
     std::optional<int> mStatus;
+    std::optional<long> mPeakResidentKib;
 };

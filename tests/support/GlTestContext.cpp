@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 SDL_Window* gWindow = nullptr;
@@ -77,6 +78,17 @@ void GlTestContext::resetState() {
     }
 }
 
+void fillBothMatrixStacks() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-3.0, 5.0, -2.0, 7.0, 1.0, 50.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(5.0, 6.0, 7.0);
+    glRotated(20.0, 1.0, 1.0, 0.0);
+    glScaled(2.0, 2.0, 2.0);
+}
+
 Matrix4 readMatrix(unsigned int which) {
     Matrix4 m{};
     glGetDoublev(which, m.data());
@@ -89,39 +101,38 @@ int readInt(unsigned int which) {
     return value;
 }
 
-std::array<float, 4> readFloat4(unsigned int which) {
-    std::array<float, 4> v{};
+Float4 readFloat4(unsigned int which) {
+    Float4 v{};
     glGetFloatv(which, v.data());
     return v;
 }
 
-std::array<float, 4> readLight(unsigned int light, unsigned int parameter) {
-    std::array<float, 4> v{};
+Float4 readLight(unsigned int light, unsigned int parameter) {
+    Float4 v{};
     glGetLightfv(light, parameter, v.data());
     return v;
 }
 
-std::array<float, 4> readMaterial(unsigned int face, unsigned int parameter) {
-    std::array<float, 4> v{};
+Float4 readMaterial(unsigned int face, unsigned int parameter) {
+    Float4 v{};
     glGetMaterialfv(face, parameter, v.data());
     return v;
+}
+
+bool LightSlot::operator==(const LightSlot& other) const {
+    return position == other.position && diffuse == other.diffuse && specular == other.specular &&
+           enabled == other.enabled;
+}
+
+LightSlot readLightSlot(unsigned int light) {
+    return {readLight(light, GL_POSITION), readLight(light, GL_DIFFUSE),
+            readLight(light, GL_SPECULAR), glIsEnabled(light) == GL_TRUE};
 }
 
 std::array<int, 4> readViewport() {
     std::array<int, 4> v{};
     glGetIntegerv(GL_VIEWPORT, v.data());
     return v;
-}
-
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) {
-        if (std::isnan(expected[i])) {
-            EXPECT_TRUE(std::isnan(actual[i])) << "matrix entry " << i << " is " << actual[i];
-            continue;
-        }
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(expected[i]));
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "matrix entry " << i;
-    }
 }
 
 namespace {
@@ -163,70 +174,22 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     return m;
 }
 
-PixelImage PixelImage::readBack(int width, int height) {
-    PixelImage image;
-    image.mWidth = width;
-    image.mHeight = height;
-    image.mRgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+Image readBackBuffer(int width, int height) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> bytes(rowBytes * static_cast<std::size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.mRgb.data());
-    return image;
-}
-
-Rgb PixelImage::at(int x, int y) const {
-    const size_t i =
-        (static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 3;
-    return {mRgb[i], mRgb[i + 1], mRgb[i + 2]};
-}
-
-int PixelImage::countDark(int threshold) const {
-    int count = 0;
-    for (int y = 0; y < mHeight; ++y) {
-        for (int x = 0; x < mWidth; ++x) {
-            const Rgb p = at(x, y);
-            if (p.r < threshold && p.g < threshold && p.b < threshold) {
-                ++count;
-            }
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    // GL gives the bottom row first.
+    std::vector<Rgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = height - 1; y >= 0; --y) {
+        const std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
         }
     }
-    return count;
-}
-
-int PixelImage::countOther(Rgb expected, int tolerance) const {
-    int count = 0;
-    for (int y = 0; y < mHeight; ++y) {
-        for (int x = 0; x < mWidth; ++x) {
-            const Rgb p = at(x, y);
-            if (std::abs(p.r - expected.r) > tolerance || std::abs(p.g - expected.g) > tolerance ||
-                std::abs(p.b - expected.b) > tolerance) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
-bool PixelImage::darkCentroid(int x0, int y0, int x1, int y1, double& cx, double& cy) const {
-    double sumX = 0.0;
-    double sumY = 0.0;
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Rgb p = at(x, y);
-            if (p.r < 128 && p.g < 128 && p.b < 128) {
-                sumX += x;
-                sumY += y;
-                ++count;
-            }
-        }
-    }
-    if (count == 0) {
-        return false;
-    }
-    cx = sumX / count;
-    cy = sumY / count;
-    return true;
+    return Image(width, height, std::move(pixels));
 }
 
 void beginFeedback(std::vector<float>& buffer) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Comparisons.h"
+#include "Image.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -24,47 +27,34 @@ public:
     static void resetState();
 };
 
-using Matrix4 = std::array<double, 16>;
+// Loads distinctive matrices, neither identity nor each other, into both
+// stacks and leaves the model-view selected: what an operation then clears,
+// keeps or multiplies shows in the stack it touched.
+void fillBothMatrixStacks();
 
 // GL state read back.
 Matrix4 readMatrix(unsigned int which); // GL_PROJECTION_MATRIX or GL_MODELVIEW_MATRIX
 int readInt(unsigned int which);
-std::array<float, 4> readFloat4(unsigned int which);
-std::array<float, 4> readLight(unsigned int light, unsigned int parameter);
-std::array<float, 4> readMaterial(unsigned int face, unsigned int parameter);
+Float4 readFloat4(unsigned int which);
+Float4 readLight(unsigned int light, unsigned int parameter);
+Float4 readMaterial(unsigned int face, unsigned int parameter);
 std::array<int, 4> readViewport();
 
-// GL keeps its matrices in single precision, so entries are compared relative to
-// their size; a NaN expected (from GLU) must come back as a NaN.
-void expectMatrixNear(const Matrix4& actual, const Matrix4& expected);
+// What one GL light slot holds.
+struct LightSlot {
+    Float4 position, diffuse, specular;
+    bool enabled;
+    bool operator==(const LightSlot& other) const;
+};
+LightSlot readLightSlot(unsigned int light);
 
 // What GLU itself produces, computed in a scratch matrix that is then restored.
 Matrix4 gluPerspectiveMatrix(double fovy, double aspect, double zNear, double zFar);
 Matrix4 gluLookAtMatrix(const double* eye, const double* target, const double* up);
 Matrix4 multiply(const Matrix4& a, const Matrix4& b); // column-major a * b
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-
-// The back buffer as RGB rows, bottom row first (GL's order).
-class PixelImage {
-public:
-    static PixelImage readBack(int width = GlTestContext::kWidth,
-                               int height = GlTestContext::kHeight);
-    Rgb at(int x, int y) const;
-    int width() const { return mWidth; }
-    int height() const { return mHeight; }
-    int countDark(int threshold = 128) const; // pixels with every channel below threshold
-    int countOther(Rgb expected, int tolerance) const;
-    // Centroid of the dark pixels inside [x0, x1) x [y0, y1); false when none.
-    bool darkCentroid(int x0, int y0, int x1, int y1, double& cx, double& cy) const;
-
-private:
-    int mWidth = 0;
-    int mHeight = 0;
-    std::vector<std::uint8_t> mRgb;
-};
+// The back buffer, as drawn so far (before the swap), rows top first.
+Image readBackBuffer(int width = GlTestContext::kWidth, int height = GlTestContext::kHeight);
 
 // Window coordinates of the vertices GL would rasterise while `draw` runs,
 // captured in GL_FEEDBACK mode (GL_3D). Points, line ends and polygon corners

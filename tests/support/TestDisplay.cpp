@@ -1,11 +1,10 @@
 #include "TestDisplay.h"
 
+#include "FileBytes.h"
 #include "ScratchFolder.h"
 #include "XvfbServer.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,11 +24,6 @@ bool hasDisplay() {
     return display != nullptr && *display != '\0';
 }
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 void TestDisplay::ensure() {
@@ -42,7 +36,7 @@ void TestDisplay::ensure() {
         gPrivateServer->server = std::make_unique<XvfbServer>(log);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("no DISPLAY, and ") + error.what() + ":\n" +
-                                 readWhole(log));
+                                 readFileBytes(log));
     }
     setenv("DISPLAY", gPrivateServer->server->displayName().c_str(), 1);
 }

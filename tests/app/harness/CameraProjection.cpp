@@ -52,7 +52,7 @@ CameraProjection CameraProjection::withFovy(double fovyDegrees) const {
     return copy;
 }
 
-Screenshot::Point CameraProjection::toPixel(Vec3 world) const {
+Image::Point CameraProjection::toPixel(Vec3 world) const {
     // gluLookAt's frame: forward f, side s = f x up, true up u = s x f.
     const Vec3 forward = normalised(minus(mTarget, mEye));
     const Vec3 side = normalised(cross(forward, mUp));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screenshot.h"
+#include "Image.h"
 
 // Where a world point lands in the window for a camera set up the way the
 // viewer sets it up (gluLookAt, then gluPerspective with the opening angle
@@ -22,7 +22,7 @@ public:
 
     // In the screenshot's pixel indices: column and row of the pixel whose centre
     // the point falls on, fractional, row 0 at the top.
-    Screenshot::Point toPixel(Vec3 world) const;
+    Image::Point toPixel(Vec3 world) const;
     // How many pixels one world unit spans, at that point, across the line of sight.
     double pixelsPerUnitAt(Vec3 world) const;
 

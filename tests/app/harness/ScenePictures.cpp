@@ -18,19 +18,19 @@ constexpr double kTeapotMinWidth = 14.0; // world units
 constexpr double kTeapotMaxWidth = 19.0;
 constexpr double kDrawnWhiteFraction = 0.85;
 
-Screenshot::Region around(Screenshot::Point centre, double halfSize) {
+Image::Region around(Image::Point centre, double halfSize) {
     return {static_cast<int>(std::floor(centre.x - halfSize)),
             static_cast<int>(std::floor(centre.y - halfSize)),
             static_cast<int>(std::ceil(centre.x + halfSize)) + 1,
             static_cast<int>(std::ceil(centre.y + halfSize)) + 1};
 }
 
-double distance(Screenshot::Point a, Screenshot::Point b) {
+double distance(Image::Point a, Image::Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-int darkOutside(const Screenshot& picture, Screenshot::Region a, Screenshot::Region b) {
-    const auto inside = [](Screenshot::Region r, int x, int y) {
+int darkOutside(const Image& picture, Image::Region a, Image::Region b) {
+    const auto inside = [](Image::Region r, int x, int y) {
         return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
     };
     int count = 0;
@@ -46,9 +46,9 @@ int darkOutside(const Screenshot& picture, Screenshot::Region a, Screenshot::Reg
 
 // A wire sphere seen along its axis: its dark pixels centre on its centre and
 // span its projected diameter.
-::testing::AssertionResult showsSphere(const Screenshot& picture, const char* name,
-                                       Screenshot::Point centre, double radiusPixels) {
-    const Screenshot::DarkShape shape = picture.darkShape(around(centre, radiusPixels * 1.4));
+::testing::AssertionResult showsSphere(const Image& picture, const char* name, Image::Point centre,
+                                       double radiusPixels) {
+    const Image::DarkShape shape = picture.darkShape(around(centre, radiusPixels * 1.4));
     std::ostringstream where;
     where << name << " sphere expected at (" << centre.x << ", " << centre.y << "), radius "
           << radiusPixels << " px; found " << shape.count << " dark pixels centred at ("
@@ -72,7 +72,7 @@ CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
     return {kOrbitRadius * std::cos(orbit), -kOrbitRadius * std::sin(orbit), 0.0};
 }
 
-::testing::AssertionResult ScenePictures::showsSolarSystem(const Screenshot& picture,
+::testing::AssertionResult ScenePictures::showsSolarSystem(const Image& picture,
                                                            const CameraProjection& camera,
                                                            int framesDrawn) {
     if (!isDrawnFrame(picture)) {
@@ -80,8 +80,8 @@ CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
     }
     const CameraProjection::Vec3 origin{0.0, 0.0, 0.0};
     const CameraProjection::Vec3 orbiting = orbitingSphereCentre(framesDrawn);
-    const Screenshot::Point centralAt = camera.toPixel(origin);
-    const Screenshot::Point orbitingAt = camera.toPixel(orbiting);
+    const Image::Point centralAt = camera.toPixel(origin);
+    const Image::Point orbitingAt = camera.toPixel(orbiting);
     const double centralRadius = kCentralRadius * camera.pixelsPerUnitAt(origin);
     const double orbitingRadius = kOrbitingRadius * camera.pixelsPerUnitAt(orbiting);
     ::testing::AssertionResult central = showsSphere(picture, "central", centralAt, centralRadius);
@@ -100,14 +100,14 @@ CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ScenePictures::showsTeapot(const Screenshot& picture,
+::testing::AssertionResult ScenePictures::showsTeapot(const Image& picture,
                                                       const CameraProjection& camera) {
     if (!isDrawnFrame(picture)) {
         return ::testing::AssertionFailure() << "no white frame drawn";
     }
     const CameraProjection::Vec3 origin{0.0, 0.0, 0.0};
-    const Screenshot::Point centre = camera.toPixel(origin);
-    const Screenshot::DarkShape shape = picture.darkShape(picture.whole());
+    const Image::Point centre = camera.toPixel(origin);
+    const Image::DarkShape shape = picture.darkShape(picture.whole());
     const double width = (shape.bounds.x1 - shape.bounds.x0) / camera.pixelsPerUnitAt(origin);
     std::ostringstream found;
     found << "teapot expected about (" << centre.x << ", " << centre.y << "); found " << shape.count
@@ -120,6 +120,6 @@ CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
     return ::testing::AssertionSuccess();
 }
 
-bool ScenePictures::isDrawnFrame(const Screenshot& picture) {
+bool ScenePictures::isDrawnFrame(const Image& picture) {
     return !picture.empty() && picture.whiteFraction(picture.whole()) > kDrawnWhiteFraction;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CameraProjection.h"
-#include "Screenshot.h"
+#include "Image.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ public:
     // A cleared white frame with only the two spheres: the central one (radius 10)
     // at the origin and the orbiting one (radius 5) on its orbit of radius 30.
     static ::testing::AssertionResult
-    showsSolarSystem(const Screenshot& picture, const CameraProjection& camera, int framesDrawn);
+    showsSolarSystem(const Image& picture, const CameraProjection& camera, int framesDrawn);
     // A white frame with the teapot (size 5) about the origin and nothing else.
-    static ::testing::AssertionResult showsTeapot(const Screenshot& picture,
+    static ::testing::AssertionResult showsTeapot(const Image& picture,
                                                   const CameraProjection& camera);
     // Most of a drawn frame is the white clear colour.
-    static bool isDrawnFrame(const Screenshot& picture);
+    static bool isDrawnFrame(const Image& picture);
 };

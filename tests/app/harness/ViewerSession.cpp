@@ -2,31 +2,28 @@
 
 #include <sys/wait.h>
 
+#include "FileBytes.h"
 #include "Polling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 namespace {
 
-constexpr const char* kUnhandledReport = "Événement non géré";
 constexpr unsigned int kWheelUp = 4;
 // A frame is one image put from the viewer's connection; this lets one already
 // on its way in from the viewer reach the screen before we read it back.
 constexpr auto kSettleTime = std::chrono::milliseconds(50);
 constexpr auto kTapTimeout = std::chrono::milliseconds(2000);
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+// How often the waits for the window and for a console line check that the
+// viewer still runs, and how often the latter reads its output: the start-up
+// measurement takes its times from them, so a line is seen a millisecond late
+// at most (the window's map is seen when it comes).
+constexpr auto kWatchInterval = std::chrono::milliseconds(1);
 
 int countOccurrences(const std::string& text, const std::string& needle) {
     int count = 0;
@@ -46,13 +43,11 @@ int unhandledReportsOfTap(unsigned long key, bool shift) {
 
 } // namespace
 
-const char* const ViewerSession::kTitle = "Mon Application SDL/OpenGL";
-
 ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
 ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeout) {
     if (options.withModel) {
-        mScratch.copyIn(modelSource(), "fichiers3DS/greek_sculpture.3ds");
+        mScratch.copyIn(modelSource(), ViewerFacts::kModelPath);
     }
     if (options.prepareFolder) {
         options.prepareFolder(mScratch);
@@ -60,6 +55,7 @@ ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeo
     if (options.display == DisplaySetting::kOwnServer) {
         mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
         mX = std::make_unique<XClient>(mServer->displayName());
+        mX->watchMappedWindows(); // before the viewer can map its window
     }
     startViewer(options);
 }
@@ -68,20 +64,20 @@ ViewerSession::~ViewerSession() {
     mViewer.reset();
     mX.reset();
     mServer.reset();
-    if (::testing::Test::HasFailure()) {
+    if (mKeepFiles || ::testing::Test::HasFailure()) {
         mScratch.keep();
         std::cerr << "viewer output and pictures kept in " << mScratch.path().string() << "\n";
     }
 }
 
 std::string ViewerSession::modelSource() {
-    return std::string(VIEWER_SOURCE_DIR) + "/fichiers3DS/greek_sculpture.3ds";
+    return std::string(VIEWER_SOURCE_DIR) + "/" + ViewerFacts::kModelPath;
 }
 
 void ViewerSession::startViewer(const Options& options) {
     ChildProcess::Launch launch;
     launch.arguments = options.launcher;
-    launch.arguments.push_back(VIEWER_PATH);
+    launch.arguments.push_back(options.program.empty() ? VIEWER_PATH : options.program);
     launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
                             options.arguments.end());
     launch.program = launch.arguments.front();
@@ -98,19 +94,27 @@ void ViewerSession::startViewer(const Options& options) {
     launch.workingDirectory = mScratch.path().string();
     launch.stdoutPath = mScratch.file("stdout.txt");
     launch.stderrPath = mScratch.file("stderr.txt");
+    mStartedAt = Clock::now();
     mViewer = std::make_unique<ChildProcess>(launch);
 }
 
+std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilMapped() {
+    const auto deadline = Clock::now() + mStartTimeout;
+    while (mWindow == 0 && Clock::now() < deadline && !mViewer->hasExited()) {
+        const std::optional<XClient::MappedWindow> mapped = mX->nextMappedWindow(kWatchInterval);
+        if (mapped.has_value() && mX->wmName(mapped->window) == kTitle) {
+            mWindow = mapped->window;
+            mMappedAt = mapped->at;
+        }
+    }
+    if (mWindow == 0) {
+        return std::nullopt;
+    }
+    return mMappedAt;
+}
+
 bool ViewerSession::waitUntilInteractive() {
-    const bool mapped = waitUntil(
-        [this] {
-            if (mWindow == 0) {
-                mWindow = mX->findWindowByTitle(kTitle).value_or(0);
-            }
-            return mWindow != 0 && mX->isViewable(mWindow);
-        },
-        mStartTimeout);
-    if (!mapped) {
+    if (!waitUntilMapped().has_value()) {
         return false;
     }
     mX->focus(mWindow);
@@ -142,21 +146,20 @@ void ViewerSession::tapKey(KeySym key, bool shift) {
     }
 }
 
-Screenshot ViewerSession::drawWith(KeySym key, bool shift) {
-    const Screenshot before = capture();
+Image ViewerSession::drawWith(KeySym key, bool shift) {
+    const Image before = capture();
     tapKey(key, shift);
-    return waitForPicture(
-        [&before](const Screenshot& now) { return now.differingPixels(before) > 0; });
+    return waitForPicture([&before](const Image& now) { return now.differingPixels(before) > 0; });
 }
 
-Screenshot ViewerSession::settledCapture() {
+Image ViewerSession::settledCapture() {
     sync();
     std::this_thread::sleep_for(kSettleTime);
     return capture();
 }
 
-Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screenshot&)>& accept) {
-    Screenshot last;
+Image ViewerSession::waitForPicture(const std::function<bool(const Image&)>& accept) {
+    Image last;
     waitUntil(
         [&] {
             last = capture();
@@ -181,11 +184,11 @@ void ViewerSession::stopServer() {
 }
 
 std::string ViewerSession::standardOutput() const {
-    return readWhole(mScratch.file("stdout.txt"));
+    return readFileBytes(mScratch.file("stdout.txt"));
 }
 
 std::string ViewerSession::standardError() const {
-    return readWhole(mScratch.file("stderr.txt"));
+    return readFileBytes(mScratch.file("stderr.txt"));
 }
 
 std::vector<std::string> ViewerSession::outputLines() const {
@@ -197,11 +200,28 @@ std::vector<std::string> ViewerSession::outputLines() const {
     return lines;
 }
 
-int ViewerSession::unhandledEventReports() const {
-    return countOccurrences(standardError(), kUnhandledReport);
+std::optional<ViewerSession::Clock::time_point>
+ViewerSession::waitForOutputLine(const std::string& start, std::chrono::milliseconds timeout) {
+    const std::string lineStart = "\n" + start;
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        // Asked first, so that what the viewer wrote before it ended is still read.
+        const bool ended = mViewer->hasExited();
+        if (("\n" + standardOutput()).find(lineStart) != std::string::npos) {
+            return Clock::now();
+        }
+        if (ended || Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kWatchInterval);
+    }
 }
 
-void ViewerSession::record(const Screenshot& picture, const std::string& name) const {
+int ViewerSession::unhandledEventReports() const {
+    return countOccurrences(standardError(), ViewerFacts::kUnhandledEvent);
+}
+
+void ViewerSession::record(const Image& picture, const std::string& name) const {
     picture.savePpm(mScratch.file(name + ".ppm"));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "Image.h"
 #include "ScratchFolder.h"
-#include "Screenshot.h"
+#include "ViewerFacts.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 
@@ -18,6 +19,8 @@
 // One run of the viewer as a user sees it: its own Xvfb, a scratch working
 // folder (with or without the model file), the program started there with its
 // console going to files, and an X connection to drive and watch its window.
+// Besides the tests, the README's pictures (tools/readme_pictures.cpp) and the
+// start-up and memory measurement (bench/StartupMemory.cpp) run on it.
 //
 // The viewer draws only on a bound key and its event loop never waits, so the
 // session synchronises through what the program itself shows: every event it
@@ -29,14 +32,19 @@ class ViewerSession {
 public:
     using Window = XClient::Window;
     using KeySym = XClient::KeySym;
+    using Clock = std::chrono::steady_clock;
 
-    static const char* const kTitle;
+    static constexpr const char* kTitle = ViewerFacts::kTitle;
     static constexpr auto kStartTimeout = std::chrono::seconds(30);
     static constexpr auto kFrameTimeout = std::chrono::seconds(10);
     static constexpr auto kExitTimeout = std::chrono::seconds(15);
 
     enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
     struct Options {
+        // The program to run; empty: the viewer this harness was built with.
+        // Another program must behave alike (the bare program the start-up
+        // measurement compares the viewer with).
+        std::string program;
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
@@ -58,8 +66,15 @@ public:
 
     static std::string modelSource();
 
-    // Waits for the viewer's window to be mapped, gives it the focus and waits
-    // until the event loop handles input. False if that does not happen in time.
+    // Just before the program was started (posix_spawn).
+    Clock::time_point startedAt() const { return mStartedAt; }
+    // Waits for the X server to map the viewer's window; the moment its
+    // MapNotify reached us, or nothing if the viewer ended or the start
+    // timeout passed first. No window manager runs, so the window is viewable
+    // from then on.
+    std::optional<Clock::time_point> waitUntilMapped();
+    // Waits until the window is mapped, gives it the focus and waits until the
+    // event loop handles input. False if that does not happen in time.
     bool waitUntilInteractive();
     Window window() const { return mWindow; }
     XClient& x() { return *mX; }
@@ -69,12 +84,12 @@ public:
     void tapKey(KeySym key, bool shift = false);
     // Taps the key and waits for the picture to change: a bound key draws a new frame.
     // Returns the new picture, or the unchanged one when nothing was drawn in time.
-    Screenshot drawWith(KeySym key, bool shift = false);
+    Image drawWith(KeySym key, bool shift = false);
     // The picture once every event sent so far has been handled.
-    Screenshot settledCapture();
-    Screenshot capture() { return mX->capture(mWindow); }
+    Image settledCapture();
+    Image capture() { return mX->capture(mWindow); }
     // Polls the picture until `accept` holds for it; returns the last one seen.
-    Screenshot waitForPicture(const std::function<bool(const Screenshot&)>& accept);
+    Image waitForPicture(const std::function<bool(const Image&)>& accept);
     struct PointerAt {
         int x, y; // window coordinates
     };
@@ -92,6 +107,9 @@ public:
     ::testing::AssertionResult closesWithStatusZero();
 
     pid_t pid() const { return mViewer->pid(); }
+    // Resident memory now, and the most it held over its life once it has ended.
+    std::optional<long> residentKib() { return mViewer->residentKib(); }
+    std::optional<long> peakResidentKib() const { return mViewer->peakResidentKib(); }
     // ":N" of the session's own X server, for other programs that drive the window.
     const std::string& displayName() const { return mServer->displayName(); }
     // A path inside the viewer's working folder.
@@ -104,9 +122,15 @@ public:
     std::string standardOutput() const;
     std::string standardError() const;
     std::vector<std::string> outputLines() const;
+    // Waits for a line of standard output that begins with `start`; the moment
+    // it was seen, or nothing if the viewer ended or the timeout passed first.
+    std::optional<Clock::time_point> waitForOutputLine(const std::string& start,
+                                                       std::chrono::milliseconds timeout);
     int unhandledEventReports() const;
     // Writes the picture into the scratch folder, kept when the test fails.
-    void record(const Screenshot& picture, const std::string& name) const;
+    void record(const Image& picture, const std::string& name) const;
+    // Keeps the scratch folder, as a failing test does: for programs that are not tests.
+    void keepFiles() { mKeepFiles = true; }
 
 private:
     void startViewer(const Options& options);
@@ -116,6 +140,9 @@ private:
     std::unique_ptr<XClient> mX;
     std::unique_ptr<ChildProcess> mViewer;
     std::chrono::milliseconds mStartTimeout;
+    Clock::time_point mStartedAt;
     Window mWindow = 0;
+    Clock::time_point mMappedAt;
     int mExpectedReports = 0;
+    bool mKeepFiles = false;
 };

@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -144,6 +146,33 @@ bool XClient::isResizable(Window window) {
              hints.min_height == hints.max_height);
 }
 
+void XClient::watchMappedWindows() {
+    XSelectInput(mDisplay, DefaultRootWindow(mDisplay), SubstructureNotifyMask);
+    XSync(mDisplay, False);
+}
+
+std::optional<XClient::MappedWindow> XClient::nextMappedWindow(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        // Other notifications of the root's children (created, configured,
+        // destroyed) are read and dropped.
+        while (XPending(mDisplay) > 0) {
+            XEvent event{};
+            XNextEvent(mDisplay, &event);
+            if (event.type == MapNotify) {
+                return MappedWindow{event.xmap.window, std::chrono::steady_clock::now()};
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        pollfd connection{ConnectionNumber(mDisplay), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(left.count()));
+    }
+}
+
 void XClient::focus(Window window) {
     XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
     XSync(mDisplay, False);
@@ -210,14 +239,14 @@ void XClient::sendDeleteWindow(Window window) {
     XSync(mDisplay, False);
 }
 
-Screenshot XClient::capture(Window window) {
+Image XClient::capture(Window window) {
     const Size extent = size(window);
     XImage* image = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned int>(extent.width),
                               static_cast<unsigned int>(extent.height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return {};
     }
-    std::vector<Screenshot::Rgb> pixels;
+    std::vector<Rgb> pixels;
     pixels.reserve(static_cast<std::size_t>(extent.width) *
                    static_cast<std::size_t>(extent.height));
     for (int y = 0; y < extent.height; ++y) {
@@ -228,5 +257,5 @@ Screenshot XClient::capture(Window window) {
         }
     }
     XDestroyImage(image);
-    return Screenshot(extent.width, extent.height, std::move(pixels));
+    return Image(extent.width, extent.height, std::move(pixels));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Screenshot.h"
+#include "Image.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,17 @@ public:
     using Window = unsigned long;
     using KeySym = unsigned long;
 
+    // X's pointer buttons, as pressButton and releaseButton take them.
+    static constexpr unsigned int kLeftButton = 1;
+    static constexpr unsigned int kMiddleButton = 2;
+    static constexpr unsigned int kRightButton = 3;
+
     struct Size {
         int width, height;
+    };
+    struct MappedWindow {
+        Window window;
+        std::chrono::steady_clock::time_point at; // when the server's MapNotify reached us
     };
 
     // Throws std::runtime_error when the display cannot be opened or lacks XTest.
@@ -34,6 +44,12 @@ public:
     // Whether the size hints leave the window free to change size.
     bool isResizable(Window window);
 
+    // From now on, the server tells us of every top-level window it maps.
+    void watchMappedWindows();
+    // The next top-level window mapped since watchMappedWindows, or nothing
+    // if none is mapped within `timeout`.
+    std::optional<MappedWindow> nextMappedWindow(std::chrono::milliseconds timeout);
+
     void focus(Window window);
     // Press and release; with `shift`, Shift_L is held around the key.
     void tapKey(KeySym key, bool shift = false);
@@ -44,7 +60,7 @@ public:
     void resize(Window window, int width, int height);
     // What a window manager sends when the user clicks the close box.
     void sendDeleteWindow(Window window);
-    Screenshot capture(Window window);
+    Image capture(Window window);
 
     // Errors X reported for our requests since the connection opened; the
     // default handler would end the test program instead.

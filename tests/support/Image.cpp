@@ -1,4 +1,4 @@
-#include "Screenshot.h"
+#include "Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,30 +12,30 @@ constexpr int kDarkBelow = 96;
 constexpr int kWhiteAbove = 224;
 } // namespace
 
-Screenshot::Screenshot(int width, int height, std::vector<Rgb> pixels)
+Image::Image(int width, int height, std::vector<Rgb> pixels)
     : mWidth(width), mHeight(height), mPixels(std::move(pixels)) {}
 
-Screenshot::Rgb Screenshot::at(int x, int y) const {
+Rgb Image::at(int x, int y) const {
     return mPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth) +
                    static_cast<std::size_t>(x)];
 }
 
-bool Screenshot::isDark(int x, int y) const {
+bool Image::isDark(int x, int y) const {
     const Rgb p = at(x, y);
     return p.r < kDarkBelow && p.g < kDarkBelow && p.b < kDarkBelow;
 }
 
-bool Screenshot::isWhite(int x, int y) const {
+bool Image::isWhite(int x, int y) const {
     const Rgb p = at(x, y);
     return p.r > kWhiteAbove && p.g > kWhiteAbove && p.b > kWhiteAbove;
 }
 
-Screenshot::Region Screenshot::clip(Region region) const {
+Image::Region Image::clip(Region region) const {
     return {std::clamp(region.x0, 0, mWidth), std::clamp(region.y0, 0, mHeight),
             std::clamp(region.x1, 0, mWidth), std::clamp(region.y1, 0, mHeight)};
 }
 
-double Screenshot::whiteFraction(Region region) const {
+double Image::whiteFraction(Region region) const {
     const Region r = clip(region);
     long white = 0;
     long total = 0;
@@ -48,7 +48,7 @@ double Screenshot::whiteFraction(Region region) const {
     return total == 0 ? 0.0 : static_cast<double>(white) / static_cast<double>(total);
 }
 
-Screenshot::DarkShape Screenshot::darkShape(Region region) const {
+Image::DarkShape Image::darkShape(Region region) const {
     const Region r = clip(region);
     DarkShape shape;
     shape.bounds = {r.x1, r.y1, r.x0, r.y0};
@@ -78,7 +78,12 @@ Screenshot::DarkShape Screenshot::darkShape(Region region) const {
     return shape;
 }
 
-int Screenshot::differingPixels(const Screenshot& other) const {
+int Image::countOther(Rgb expected) const {
+    return static_cast<int>(std::count_if(mPixels.begin(), mPixels.end(),
+                                          [expected](Rgb p) { return !isNear(p, expected); }));
+}
+
+int Image::differingPixels(const Image& other) const {
     if (other.mWidth != mWidth || other.mHeight != mHeight) {
         return std::max(mWidth * mHeight, other.mWidth * other.mHeight);
     }
@@ -91,7 +96,7 @@ int Screenshot::differingPixels(const Screenshot& other) const {
     return differing;
 }
 
-bool Screenshot::savePpm(const std::string& path) const {
+bool Image::savePpm(const std::string& path) const {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;

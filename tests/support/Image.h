@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
+#include "Comparisons.h"
+
 #include <string>
 #include <vector>
 
-// A window's pixels as X gives them: rows top first, so (0, 0) is the top-left
-// corner. The viewer draws black on white, so a "dark" pixel is drawn geometry.
-class Screenshot {
+// A picture, as X gives a window's pixels or as GL's back buffer is read back:
+// rows top first, so (0, 0) is the top-left corner. The viewer draws black on
+// white, so a "dark" pixel is drawn geometry.
+class Image {
 public:
-    struct Rgb {
-        std::uint8_t r, g, b;
-    };
     struct Region {
         int x0, y0, x1, y1; // [x0, x1) x [y0, y1), clipped to the image
     };
@@ -25,8 +24,8 @@ public:
         Region bounds{0, 0, 0, 0};
     };
 
-    Screenshot() = default;
-    Screenshot(int width, int height, std::vector<Rgb> pixels);
+    Image() = default;
+    Image(int width, int height, std::vector<Rgb> pixels);
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }
@@ -38,8 +37,11 @@ public:
     bool isWhite(int x, int y) const;
     double whiteFraction(Region region) const;
     DarkShape darkShape(Region region) const;
+    int countDark() const { return darkShape(whole()).count; }
+    // Pixels that are not near `expected` (Comparisons.h).
+    int countOther(Rgb expected) const;
     // Pixels that differ from the same place of `other`; every pixel when the sizes differ.
-    int differingPixels(const Screenshot& other) const;
+    int differingPixels(const Image& other) const;
 
     // Binary PPM, to look at a failing test's pictures.
     bool savePpm(const std::string& path) const;
