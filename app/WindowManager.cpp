@@ -3,29 +3,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 // Everything after this point needs a visible window with a current GL context,
-// so a failure here ends the program before any scene model is built.
-[[noreturn]] void exitWithSdlError(const char* step) {
-    std::fprintf(stderr, "%s: %s\n", step, SDL_GetError());
+// so a failure here ends the program before any scene model is built. The
+// reason is read by the caller before any other SDL call can overwrite it.
+[[noreturn]] void exitWithError(const char* step, const std::string& reason) {
+    std::fprintf(stderr, "%s: %s\n", step, reason.c_str());
     SDL_Quit();
     std::exit(EXIT_FAILURE);
 }
 
 // With no display SDL falls back to drivers that "succeed" but show nothing;
-// the viewer would then spin unseen for ever.
+// the viewer would then spin unseen for ever. The message names what chose
+// the driver: the user's SDL_VIDEODRIVER, or SDL for want of a display.
 void exitUnlessVisibleDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
         std::strcmp(driver, "dummy") != 0) {
         return;
     }
-    std::fprintf(stderr,
-                 "no display to show the window on: SDL chose the '%s' video driver "
-                 "(is DISPLAY set?)\n",
-                 driver != nullptr ? driver : "none");
+    const char* shown = driver != nullptr ? driver : "none";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+        std::fprintf(stderr,
+                     "no display to show the window on: SDL_VIDEODRIVER is '%s', so SDL chose "
+                     "its '%s' video driver, which shows nothing\n",
+                     asked, shown);
+    } else {
+        std::fprintf(stderr,
+                     "no display to show the window on: SDL chose the '%s' video driver "
+                     "(is DISPLAY set?)\n",
+                     shown);
+    }
     SDL_Quit();
     std::exit(EXIT_FAILURE);
 }
@@ -38,7 +50,7 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        exitWithSdlError("SDL_Init");
+        exitWithError("SDL_Init", SDL_GetError());
     }
     exitUnlessVisibleDriver();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -50,12 +62,14 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
 WindowManager::WindowManager(int width, int height, const char* title)
     : p_Window(init_SDL_Window(width, height, title)), p_Context(nullptr) {
     if (p_Window == nullptr) {
-        exitWithSdlError("SDL_CreateWindow");
+        exitWithError("SDL_CreateWindow", SDL_GetError());
     }
     SDL_GLContext context = SDL_GL_CreateContext(p_Window);
     if (context == nullptr) {
+        // Destroying the window may set an error of its own.
+        const std::string reason = SDL_GetError();
         SDL_DestroyWindow(p_Window);
-        exitWithSdlError("SDL_GL_CreateContext");
+        exitWithError("SDL_GL_CreateContext", reason);
     }
     p_Context = new SDL_GLContext(context);
 }

@@ -6,8 +6,11 @@
 #include <cstdio>
 
 namespace {
-// Triangulated faces sorted by primitive type, degenerate ones removed; vertices
-// are deliberately not joined.
+// Faces triangulated and meshes split by primitive type. A face whose corners
+// coincide is not removed: FindDegenerates turns it into a line or a point
+// (it drops such faces only when AI_CONFIG_PP_FD_REMOVE is set, which the
+// viewer leaves unset), so its distinct corners are still drawn. Vertices are
+// deliberately not joined.
 constexpr unsigned int kPostProcessSteps =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
-// The one place where the viewport and the matrix stacks are set from the
-// viewer's own values. Every argument reaches GL and GLU unchanged: no unit is
-// converted and nothing is clamped.
+// Where the viewport and the matrix stacks are set from the viewer's own
+// values: the projection, the viewing transform and the clears. The only other
+// matrix calls are the solar system's own push, turns, moves and pop, in
+// RenderingGlobalRoutines, the other façade over GL. Every argument reaches GL
+// and GLU unchanged: no unit is converted and nothing is clamped.
 class GeometricTransform {
 public:
     GeometricTransform() = delete;

@@ -14,6 +14,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxtst-dev libpng-dev
   python3 clang libclang-rt-14-dev valgrind
+  openbox desktop-file-utils dpkg-dev graphviz
 )
 
 case "${1:-build}" in

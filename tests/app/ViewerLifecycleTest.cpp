@@ -141,12 +141,23 @@ struct StartFailure : NamedCase {
 // would spin for ever with no window anyone can see or close; a video subsystem
 // that cannot start is reported with SDL's own reason.
 const StartFailure kStartFailures[] = {
-    {{"DisplayUnset"}, ViewerSession::DisplaySetting::kUnset, {}, "display"},
-    {{"DisplayEmpty"}, ViewerSession::DisplaySetting::kEmpty, {}, "display"},
+    {{"DisplayUnset"}, ViewerSession::DisplaySetting::kUnset, {}, "(is DISPLAY set?)\n"},
+    {{"DisplayEmpty"}, ViewerSession::DisplaySetting::kEmpty, {}, "(is DISPLAY set?)\n"},
     {{"VideoCannotStart"},
      ViewerSession::DisplaySetting::kOwnServer,
      {"SDL_VIDEODRIVER=no-such-driver"},
      "SDL_Init: "},
+    // Asked for on purpose, an invisible driver is named with what asked for it.
+    {{"OffscreenDriverAsked"},
+     ViewerSession::DisplaySetting::kOwnServer,
+     {"SDL_VIDEODRIVER=offscreen"},
+     "no display to show the window on: SDL_VIDEODRIVER is 'offscreen', so SDL chose its "
+     "'offscreen' video driver, which shows nothing\n"},
+    {{"DummyDriverAsked"},
+     ViewerSession::DisplaySetting::kOwnServer,
+     {"SDL_VIDEODRIVER=dummy"},
+     "no display to show the window on: SDL_VIDEODRIVER is 'dummy', so SDL chose its 'dummy' "
+     "video driver, which shows nothing\n"},
 };
 
 class StartFailures : public ::testing::TestWithParam<StartFailure> {};

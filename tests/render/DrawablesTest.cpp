@@ -257,9 +257,8 @@ TEST_F(DrawablesTest, SolarSystemLeavesTheModelViewStackAsItFoundIt) {
 // From the start camera the visible half-height at the aim, 5400 units away, is
 // 5400 tan(0.8726646259971648 / 2 degrees) = 5400 x 0.0076155827 = 41.124
 // units (the opening angle goes to gluPerspective unconverted), over 350
-// pixels: 350 / 41.124 = 8.5108 pixels per unit. The eye looks along +z with +y
-// up, so world +x points left in the picture and world +y up.
-constexpr double kPixelsPerUnit = 8.510814894306465;
+// pixels: 350 / 41.124 = 8.510814894306465 pixels per unit. The eye looks along
+// +z with +y up, so world +x points left in the picture and world +y up.
 
 // A pixel's index is half a pixel short of the middle of the area it covers, and
 // a rasterised line's pixels sit up to half a pixel either side of the exact

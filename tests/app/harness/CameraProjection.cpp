@@ -1,5 +1,8 @@
 #include "CameraProjection.h"
 
+#include "ViewerFacts.h"
+
+#include <array>
 #include <cmath>
 
 namespace {
@@ -30,8 +33,9 @@ CameraProjection::CameraProjection(Vec3 eye, Vec3 target, Vec3 up, double fovyDe
       mHeight(height) {}
 
 CameraProjection CameraProjection::atStart(int width, int height) {
-    return CameraProjection({0.0, 0.0, -5400.0}, {0.0, 0.0, 0.0}, {0.0, 1.0, 0.0},
-                            0.8726646259971648, width, height);
+    const auto vec = [](const std::array<double, 3>& v) { return Vec3{v[0], v[1], v[2]}; };
+    return CameraProjection(vec(ViewerFacts::kEye), vec(ViewerFacts::kAim), vec(ViewerFacts::kUp),
+                            ViewerFacts::kOpeningAngle, width, height);
 }
 
 CameraProjection CameraProjection::withEye(Vec3 eye) const {
