@@ -17,6 +17,13 @@
 #       fails only when the benchmark does.
 #   viewer_fuzz_replay_test(NAME TARGET t INPUTS...)        label fuzz
 #       The fuzz target run once on each input file, on a display.
+#   viewer_install_test(NAME SOURCES... LABEL l TIMEOUT s [LIBRARIES...])  label l
+#       GoogleTest program that installs or packages this build into scratch
+#       folders with CMake's own tools (cmake --install, cpack) and runs what
+#       came out under private X servers, as the end-to-end tests do. It is
+#       one CTest test, not one per case: its cases share what it made once.
+#       It gets CMAKE_COMMAND, CPACK_COMMAND, VIEWER_BUILD_DIR (this build
+#       folder) and VIEWER_VERSION (the project's).
 #
 # Every test also carries its folder's name as a label (events, render, app…).
 # Test programs get VIEWER_SOURCE_DIR, the source tree's absolute path, to find
@@ -185,4 +192,20 @@ function(viewer_fuzz_replay_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TARGET" "INPUTS")
   add_test(NAME ${name} COMMAND run_on_display $<TARGET_FILE:${arg_TARGET}> ${arg_INPUTS})
   viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300)
+endfunction()
+
+function(viewer_install_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "LIBRARIES")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
+  target_compile_definitions(${name} PRIVATE
+    VIEWER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VIEWER_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    VIEWER_VERSION="${PROJECT_VERSION}"
+    CMAKE_COMMAND="${CMAKE_COMMAND}"
+    CPACK_COMMAND="${CMAKE_CPACK_COMMAND}")
+  # What it installs must be built first; cpack itself builds the rest.
+  add_dependencies(${name} viewer)
+  add_test(NAME ${name} COMMAND ${name})
+  viewer_set_test_properties(NAMES ${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
 endfunction()

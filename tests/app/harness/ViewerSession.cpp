@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "FileBytes.h"
+#include "Openbox.h"
 #include "Polling.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeo
         mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
         mX = std::make_unique<XClient>(mServer->displayName());
         mX->watchMappedWindows(); // before the viewer can map its window
+        if (options.desktop == Desktop::kOpenbox) {
+            mManager = std::make_unique<Openbox>(mServer->displayName(), mScratch);
+        }
     }
     startViewer(options);
 }
@@ -63,6 +67,7 @@ ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeo
 ViewerSession::~ViewerSession() {
     mViewer.reset();
     mX.reset();
+    mManager.reset();
     mServer.reset();
     if (mKeepFiles || ::testing::Test::HasFailure()) {
         mScratch.keep();
@@ -102,8 +107,14 @@ std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilMapped()
     const auto deadline = Clock::now() + mStartTimeout;
     while (mWindow == 0 && Clock::now() < deadline && !mViewer->hasExited()) {
         const std::optional<XClient::MappedWindow> mapped = mX->nextMappedWindow(kWatchInterval);
-        if (mapped.has_value() && mX->wmName(mapped->window) == kTitle) {
-            mWindow = mapped->window;
+        if (!mapped.has_value()) {
+            continue;
+        }
+        // A manager maps the window in its frame, then the frame: the window
+        // is viewable once the frame's map reaches us.
+        const std::optional<Window> viewer = mX->findWindowByTitleIn(mapped->window, kTitle);
+        if (viewer.has_value() && mX->isViewable(*viewer)) {
+            mWindow = *viewer;
             mMappedAt = mapped->at;
         }
     }
@@ -117,8 +128,28 @@ bool ViewerSession::waitUntilInteractive() {
     if (!waitUntilMapped().has_value()) {
         return false;
     }
-    mX->focus(mWindow);
+    if (mManager) {
+        if (!activateThroughManager()) {
+            return false;
+        }
+    } else {
+        mX->focus(mWindow);
+    }
     return sync();
+}
+
+bool ViewerSession::activateThroughManager() {
+    mX->askManagerToActivate(mWindow);
+    return waitUntil([this] { return mX->focusedWindow() == mWindow; }, kManagerTimeout);
+}
+
+bool ViewerSession::waitForWindowSize(int width, int height) {
+    return waitUntil(
+        [&] {
+            const XClient::Size size = mX->size(mWindow);
+            return size.width == width && size.height == height;
+        },
+        kManagerTimeout);
 }
 
 bool ViewerSession::sync() {

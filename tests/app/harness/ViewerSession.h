@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
-// One run of the viewer as a user sees it: its own Xvfb, a scratch working
-// folder (with or without the model file), the program started there with its
-// console going to files, and an X connection to drive and watch its window.
+class Openbox;
+
+// One run of the viewer as a user sees it: its own Xvfb, bare or with a
+// window manager, a scratch working folder (with or without the model file),
+// the program started there with its console going to files, and an X
+// connection to drive and watch its window.
 // Besides the tests, the README's pictures (tools/readme_pictures.cpp) and the
 // start-up and memory measurement (bench/StartupMemory.cpp) run on it.
 //
@@ -38,8 +41,13 @@ public:
     static constexpr auto kStartTimeout = std::chrono::seconds(30);
     static constexpr auto kFrameTimeout = std::chrono::seconds(10);
     static constexpr auto kExitTimeout = std::chrono::seconds(15);
+    // How long a window manager may take to carry out a request.
+    static constexpr auto kManagerTimeout = std::chrono::seconds(10);
 
     enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
+    // What runs on the session's own server besides the viewer: nothing, or
+    // a window manager that frames, focuses, resizes and closes its window.
+    enum class Desktop { kBareServer, kOpenbox };
     struct Options {
         // The program to run; empty: the viewer this harness was built with.
         // Another program must behave alike (the bare program the start-up
@@ -48,7 +56,8 @@ public:
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
-        std::vector<std::string> environment; // extra NAME=value entries for the viewer
+        Desktop desktop = Desktop::kBareServer; // with the session's own server
+        std::vector<std::string> environment;   // extra NAME=value entries for the viewer
         // Lays out the working folder before the viewer starts, after the model copy.
         std::function<void(const ScratchFolder&)> prepareFolder;
         // A program to run the viewer under (valgrind and its options): the
@@ -68,14 +77,21 @@ public:
 
     // Just before the program was started (posix_spawn).
     Clock::time_point startedAt() const { return mStartedAt; }
-    // Waits for the X server to map the viewer's window; the moment its
-    // MapNotify reached us, or nothing if the viewer ended or the start
-    // timeout passed first. No window manager runs, so the window is viewable
-    // from then on.
+    // Waits for the viewer's window to be viewable: mapped by the X server,
+    // or by the window manager in its frame. The moment the MapNotify of the
+    // window, or of its frame, reached us; nothing if the viewer ended or the
+    // start timeout passed first.
     std::optional<Clock::time_point> waitUntilMapped();
-    // Waits until the window is mapped, gives it the focus and waits until the
-    // event loop handles input. False if that does not happen in time.
+    // Waits until the window is mapped, gives it the focus (or has the window
+    // manager activate it) and waits until the event loop handles input.
+    // False if that does not happen in time.
     bool waitUntilInteractive();
+    // Asks the window manager to activate the window, as a click on it or a
+    // pager would, and waits until the manager has given it the focus.
+    bool activateThroughManager();
+    // Waits until the window has this size: a manager resizes it when it
+    // gets to a request.
+    bool waitForWindowSize(int width, int height);
     Window window() const { return mWindow; }
     XClient& x() { return *mX; }
 
@@ -138,6 +154,7 @@ private:
     ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
     std::unique_ptr<XClient> mX;
+    std::unique_ptr<Openbox> mManager;
     std::unique_ptr<ChildProcess> mViewer;
     std::chrono::milliseconds mStartTimeout;
     Clock::time_point mStartedAt;

@@ -19,6 +19,17 @@ namespace {
 int gErrorCount = 0;
 constexpr auto kKeyHold = std::chrono::milliseconds(5);
 
+// EWMH's source indication of a request to the window manager: 2 for a pager
+// or a task bar acting on the user's behalf (1 is an application asking for
+// itself, which a manager may refuse to let steal the focus).
+constexpr long kFromPager = 2;
+// The first field of _NET_MOVERESIZE_WINDOW: the gravity in bits 0 to 7 (0:
+// the window's own), which of x, y, width and height are given in bits 8 to
+// 11, and the source indication from bit 12.
+constexpr long kOwnGravity = 0;
+constexpr long kGivesXYWidthAndHeight = 0xf << 8;
+constexpr int kSourceShift = 12;
+
 // Windows come and go while we walk the tree; a vanished one is not a failure.
 int countError(Display*, XErrorEvent*) {
     ++gErrorCount;
@@ -119,6 +130,13 @@ std::optional<XClient::Window> XClient::findIn(Window parent, const std::string&
 
 std::optional<XClient::Window> XClient::findWindowByTitle(const std::string& title) {
     return findIn(DefaultRootWindow(mDisplay), title);
+}
+
+std::optional<XClient::Window> XClient::findWindowByTitleIn(Window top, const std::string& title) {
+    if (wmName(top) == title || netWmName(top) == title) {
+        return top;
+    }
+    return findIn(top, title);
 }
 
 XClient::Size XClient::size(Window window) {
@@ -258,4 +276,95 @@ Image XClient::capture(Window window) {
     }
     XDestroyImage(image);
     return Image(extent.width, extent.height, std::move(pixels));
+}
+
+bool XClient::hasWindowManager() {
+    const Window root = DefaultRootWindow(mDisplay);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(mDisplay, root, &attributes) == 0 ||
+        (attributes.all_event_masks & SubstructureRedirectMask) == 0) {
+        return false;
+    }
+    return !windowList(root, "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+XClient::Window XClient::topLevelOf(Window window) {
+    const Window root = DefaultRootWindow(mDisplay);
+    while (true) {
+        Window treeRoot = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(mDisplay, window, &treeRoot, &parent, &children, &count) == 0) {
+            return window;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+std::vector<XClient::Window> XClient::managedWindows() {
+    return windowList(DefaultRootWindow(mDisplay), "_NET_CLIENT_LIST");
+}
+
+XClient::Window XClient::focusedWindow() {
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(mDisplay, &focused, &revertTo);
+    return focused;
+}
+
+void XClient::askManagerToActivate(Window window) {
+    // No time stamp and no window of ours active: what xdotool sends.
+    sendToManager(window, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0, 0, 0});
+}
+
+void XClient::askManagerToMoveResize(Window window, int x, int y, int width, int height) {
+    sendToManager(
+        window, "_NET_MOVERESIZE_WINDOW",
+        {kOwnGravity | kGivesXYWidthAndHeight | (kFromPager << kSourceShift), x, y, width, height});
+}
+
+void XClient::askManagerToClose(Window window) {
+    sendToManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager, 0, 0, 0});
+}
+
+// A property holding window identifiers (type WINDOW, 32-bit items, which
+// Xlib hands out as longs); empty when the window does not have it.
+std::vector<XClient::Window> XClient::windowList(Window window, const char* property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, property, False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_WINDOW && format == 32) {
+            const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+            windows.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return windows;
+}
+
+// A request to the manager is a client message about the window, sent to the
+// root window for the client that redirects the root's children: the manager.
+void XClient::sendToManager(Window window, const char* request, const std::array<long, 5>& data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(mDisplay, request, False);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        event.xclient.data.l[i] = data[i];
+    }
+    XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(mDisplay, False);
 }

@@ -2,14 +2,17 @@
 
 #include "Image.h"
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A connection to an X server that acts as the user: it finds a window by its
-// title, gives it the focus (no window manager does that here), types with
-// XTest, moves and clicks the pointer, resizes, closes like a window manager
-// would, and reads the window's pixels back.
+// title, gives it the focus, types with XTest, moves and clicks the pointer,
+// resizes, closes like a window manager would, and reads the window's pixels
+// back. On a bare server it does the manager's part itself; under a window
+// manager it asks the manager, as a pager or a task bar does.
 class XClient {
 public:
     // Xlib's own types, without Xlib's macros (None, Bool, Status...) in every test.
@@ -37,6 +40,9 @@ public:
 
     // The first window, anywhere in the tree, whose WM_NAME or _NET_WM_NAME is `title`.
     std::optional<Window> findWindowByTitle(const std::string& title);
+    // `top` itself, or the first window inside it, with that title: a
+    // reparenting window manager's frame holds the window it manages.
+    std::optional<Window> findWindowByTitleIn(Window top, const std::string& title);
     std::string wmName(Window window);
     std::string netWmName(Window window);
     Size size(Window window);
@@ -50,6 +56,8 @@ public:
     // if none is mapped within `timeout`.
     std::optional<MappedWindow> nextMappedWindow(std::chrono::milliseconds timeout);
 
+    // Gives `window` the keyboard focus directly, as only a window manager
+    // should: for a bare server.
     void focus(Window window);
     // Press and release; with `shift`, Shift_L is held around the key.
     void tapKey(KeySym key, bool shift = false);
@@ -62,6 +70,26 @@ public:
     void sendDeleteWindow(Window window);
     Image capture(Window window);
 
+    // Whether a window manager has taken the screen: it redirects the requests
+    // of the root's children to itself and has named its check window on the
+    // root (_NET_SUPPORTING_WM_CHECK).
+    bool hasWindowManager();
+    // The root's child that holds `window`: the frame a manager put it in, or
+    // the window itself.
+    Window topLevelOf(Window window);
+    // The windows the manager says it manages (_NET_CLIENT_LIST).
+    std::vector<Window> managedWindows();
+    Window focusedWindow();
+    // Requests to the window manager, sent as a pager or a task bar sends them
+    // on the user's behalf. Activate gives the window the focus and raises it
+    // (_NET_ACTIVE_WINDOW, as `xdotool windowactivate`); move-resize puts its
+    // frame at (x, y) and gives the window that size (_NET_MOVERESIZE_WINDOW,
+    // as `wmctrl -e 0,X,Y,W,H`); close has the manager send WM_DELETE_WINDOW
+    // (_NET_CLOSE_WINDOW, as `wmctrl -c`).
+    void askManagerToActivate(Window window);
+    void askManagerToMoveResize(Window window, int x, int y, int width, int height);
+    void askManagerToClose(Window window);
+
     // Errors X reported for our requests since the connection opened; the
     // default handler would end the test program instead.
     int errorCount() const;
@@ -69,6 +97,8 @@ public:
 private:
     std::optional<Window> findIn(Window parent, const std::string& title);
     void fakeKey(KeySym key, bool press);
+    std::vector<Window> windowList(Window window, const char* property);
+    void sendToManager(Window window, const char* request, const std::array<long, 5>& data);
 
     struct _XDisplay* mDisplay = nullptr;
 };

@@ -1,0 +1,60 @@
+#include "Openbox.h"
+
+#include "FileBytes.h"
+#include "Polling.h"
+#include "XClient.h"
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+constexpr auto kStopGrace = std::chrono::seconds(5);
+
+constexpr const char* kConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus>
+    <focusNew>no</focusNew>
+    <followMouse>no</followMouse>
+  </focus>
+</openbox_config>
+)";
+
+} // namespace
+
+Openbox::Openbox(const std::string& displayName, const ScratchFolder& scratch) {
+    // Openbox reads its menu from XDG_CONFIG_HOME/openbox and writes its log
+    // to XDG_CACHE_HOME/openbox. Both name the scratch folder, so that its
+    // configuration, log and messages lie together in the scratch folder's
+    // "openbox" and the user's own files are neither read nor written.
+    const std::string home = scratch.path().string();
+    const std::string configuration = scratch.file("openbox/rc.xml");
+    if (!writeFileBytes(configuration, kConfiguration)) {
+        throw std::runtime_error("cannot write " + configuration);
+    }
+
+    ChildProcess::Launch launch;
+    launch.program = "openbox";
+    // No session manager to talk to.
+    launch.arguments = {"openbox", "--sm-disable", "--config-file", configuration};
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
+                                               {"DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"});
+    launch.environment.push_back("DISPLAY=" + displayName);
+    launch.environment.push_back("XDG_CONFIG_HOME=" + home);
+    launch.environment.push_back("XDG_CACHE_HOME=" + home);
+    launch.stderrPath = scratch.file("openbox/stderr.txt");
+
+    XClient x(displayName);
+    mProcess = std::make_unique<ChildProcess>(launch);
+    waitUntil([&] { return mProcess->hasExited() || x.hasWindowManager(); }, kStartTimeout);
+    if (mProcess->hasExited() || !x.hasWindowManager()) {
+        throw std::runtime_error("openbox did not take the screen of " + displayName +
+                                 "; it said: " + readFileBytes(launch.stderrPath));
+    }
+}
+
+Openbox::~Openbox() {
+    mProcess->stop(SIGTERM, kStopGrace);
+}

@@ -1,0 +1,127 @@
+#include "InstallChecks.h"
+
+#include "ChildProcess.h"
+#include "FileBytes.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+namespace InstallChecks {
+
+namespace {
+
+// Bounds a tool that hangs; installing and packaging take seconds.
+constexpr auto kToolTimeout = std::chrono::minutes(5);
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
+} // namespace
+
+ToolRun runTool(const std::vector<std::string>& command,
+                const std::filesystem::path& workingDirectory,
+                const std::filesystem::path& logFolder) {
+    const std::string name = std::filesystem::path(command.front()).filename().string();
+    ChildProcess::Launch launch;
+    launch.program = command.front();
+    launch.arguments = command;
+    launch.environment = ChildProcess::currentEnvironment();
+    launch.workingDirectory = workingDirectory.string();
+    launch.stdoutPath = (logFolder / (name + ".out")).string();
+    launch.stderrPath = (logFolder / (name + ".err")).string();
+    ToolRun run;
+    run.command = command;
+    {
+        ChildProcess tool(launch);
+        run.status = tool.waitForExit(kToolTimeout).value_or(-1);
+    } // a tool still running is killed here
+    run.output = readFileBytes(launch.stdoutPath);
+    run.errors = readFileBytes(launch.stderrPath);
+    return run;
+}
+
+::testing::AssertionResult succeeded(const ToolRun& run) {
+    if (run.status == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    const std::string ending = run.status == -1
+                                   ? "did not end in time"
+                                   : "ended with " + ChildProcess::describe(run.status);
+    return ::testing::AssertionFailure()
+           << joined(run.command) << " " << ending << "\n--- its output:\n"
+           << run.output << "--- its errors:\n"
+           << run.errors;
+}
+
+std::vector<std::string> regularFilesUnder(const std::filesystem::path& root) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file()) {
+            files.push_back(std::filesystem::relative(it->path(), root).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+DesktopEntry readDesktopEntry(const std::filesystem::path& path) {
+    DesktopEntry entry;
+    std::ifstream in(path);
+    std::string group;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            group = line;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (group == "[Desktop Entry]" && equals != std::string::npos) {
+            entry[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return entry;
+}
+
+std::string field(const DesktopEntry& entry, const std::string& key) {
+    const auto found = entry.find(key);
+    return found == entry.end() ? "" : found->second;
+}
+
+std::optional<PngSize> pngSize(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return std::nullopt;
+    }
+    const PngSize size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
+    return size;
+}
+
+ViewerSession::Options launchedFromEntry(const DesktopEntry& entry,
+                                         const std::filesystem::path& root) {
+    const auto inRoot = [&root](const std::string& absolute) {
+        return (root / std::filesystem::path(absolute).relative_path()).string();
+    };
+    ViewerSession::Options options;
+    options.withModel = false; // the session's own folder is not where the viewer runs
+    options.program = inRoot(field(entry, "Exec"));
+    // env(1) changes folder and then becomes the program, as a menu starts
+    // it: the process the session watches is the viewer itself.
+    options.launcher = {"env", "--chdir=" + inRoot(field(entry, "Path"))};
+    return options;
+}
+
+} // namespace InstallChecks

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ViewerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the install and package tests share: running the tools that install,
+// package and inspect, reading what they made, and starting an installed
+// viewer the way its desktop entry says.
+namespace InstallChecks {
+
+// A command that ran to its end: the line it was given, its wait status and
+// what it printed.
+struct ToolRun {
+    std::vector<std::string> command;
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// Runs `command` (its first word looked up in PATH) in `workingDirectory` to
+// its end, with our environment; its output and errors are also kept in
+// `logFolder` as NAME.out and NAME.err, NAME being the command's first word.
+ToolRun runTool(const std::vector<std::string>& command,
+                const std::filesystem::path& workingDirectory,
+                const std::filesystem::path& logFolder);
+// Success only for an exit with status 0; a failure shows the command, its
+// status and what it printed.
+::testing::AssertionResult succeeded(const ToolRun& run);
+
+// The regular files under `root`, as paths relative to it, sorted.
+std::vector<std::string> regularFilesUnder(const std::filesystem::path& root);
+
+// The keys and values of a desktop entry's [Desktop Entry] group; empty when
+// the file cannot be read.
+using DesktopEntry = std::map<std::string, std::string>;
+DesktopEntry readDesktopEntry(const std::filesystem::path& path);
+// The value of `key` in the entry; empty when the entry has no such key.
+std::string field(const DesktopEntry& entry, const std::string& key);
+
+// A PNG file's width and height, as libpng reads them; nothing if it is not one.
+struct PngSize {
+    int width, height;
+};
+std::optional<PngSize> pngSize(const std::filesystem::path& path);
+
+// Options that start the viewer as a desktop menu does from `entry`: the
+// program of Exec= in the working folder of Path=, both absolute paths (the
+// tests check them first), taken inside `root`: an unpacked package's root,
+// or "/" for an installed tree. The viewer's console still goes to the
+// session's scratch folder.
+ViewerSession::Options launchedFromEntry(const DesktopEntry& entry,
+                                         const std::filesystem::path& root = "/");
+
+} // namespace InstallChecks

@@ -1,0 +1,172 @@
+// `cmake --install BUILD --prefix P` makes a working viewer in P: the program,
+// its model file, a valid desktop entry that starts the one beside the other,
+// and the icons; the installed program, run from any folder, behaves as the
+// built one does, and started as its entry says, it finds its model.
+#include "CameraProjection.h"
+#include "FileBytes.h"
+#include "InstallChecks.h"
+#include "ScenePictures.h"
+#include "ScratchFolder.h"
+#include "ViewerFacts.h"
+#include "ViewerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace InstallChecks;
+using ViewerFacts::keyEcho;
+const std::string kLoadedLine = ViewerFacts::kLoadedLine;
+
+// Everything an install puts in its prefix, and nothing else.
+const std::vector<std::string> kInstalledFiles = {
+    "bin/viewer",
+    "share/applications/viewer.desktop",
+    "share/icons/hicolor/128x128/apps/viewer.png",
+    "share/icons/hicolor/32x32/apps/viewer.png",
+    "share/icons/hicolor/48x48/apps/viewer.png",
+    "share/icons/hicolor/64x64/apps/viewer.png",
+    "share/viewer/fichiers3DS/greek_sculpture.3ds",
+};
+const int kIconSizes[] = {32, 48, 64, 128};
+const std::string kEntry = "share/applications/viewer.desktop";
+
+// One install for every case: into the prefix folder of a scratch folder that
+// also keeps the tools' logs, and is kept when a case fails.
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sScratch = std::make_unique<ScratchFolder>("viewer-install");
+        sPrefix = sScratch->path() / "prefix";
+        sInstall =
+            runTool({CMAKE_COMMAND, "--install", VIEWER_BUILD_DIR, "--prefix", sPrefix.string()},
+                    sScratch->path(), sScratch->path());
+    }
+    static void TearDownTestSuite() { sScratch.reset(); }
+    void SetUp() override { ASSERT_TRUE(succeeded(*sInstall)); }
+    void TearDown() override {
+        if (HasFailure()) {
+            sScratch->keep();
+            std::cerr << "the installed tree is kept in " << sPrefix.string() << "\n";
+        }
+    }
+
+    static std::string installed(const std::string& relativePath) {
+        return (sPrefix / relativePath).string();
+    }
+    static DesktopEntry entry() { return readDesktopEntry(installed(kEntry)); }
+
+    static std::unique_ptr<ScratchFolder> sScratch;
+    static fs::path sPrefix;
+    static std::optional<ToolRun> sInstall;
+};
+
+std::unique_ptr<ScratchFolder> Installed::sScratch;
+fs::path Installed::sPrefix;
+std::optional<ToolRun> Installed::sInstall;
+
+TEST_F(Installed, PutsTheProgramItsModelItsEntryAndItsIconsThereAndNothingElse) {
+    EXPECT_EQ(regularFilesUnder(sPrefix), kInstalledFiles);
+
+    const fs::perms program = fs::status(installed("bin/viewer")).permissions();
+    const fs::perms everyoneRuns =
+        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    EXPECT_EQ(program & everyoneRuns, everyoneRuns) << "bin/viewer is not executable by all";
+    EXPECT_TRUE(readFileBytes(installed("share/viewer/fichiers3DS/greek_sculpture.3ds")) ==
+                readFileBytes(ViewerSession::modelSource()))
+        << "the installed model file differs from " << ViewerSession::modelSource();
+    for (const int size : kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const std::optional<PngSize> icon =
+            pngSize(installed("share/icons/hicolor/" + name + "/apps/viewer.png"));
+        ASSERT_TRUE(icon.has_value()) << "the " << name << " icon is no PNG";
+        EXPECT_EQ(icon->width, size) << "width of the " << name << " icon";
+        EXPECT_EQ(icon->height, size) << "height of the " << name << " icon";
+    }
+}
+
+// A menu starts the installed program in the installed data folder, where
+// the program's relative model path leads to the model file.
+TEST_F(Installed, DesktopEntryStartsTheInstalledProgramInItsDataFolder) {
+    const DesktopEntry desktop = entry();
+    EXPECT_EQ(field(desktop, "Exec"), installed("bin/viewer"));
+    EXPECT_EQ(field(desktop, "Path"), installed("share/viewer"));
+    EXPECT_TRUE(fs::is_regular_file(installed("share/viewer") + "/" + ViewerFacts::kModelPath));
+    const DesktopEntry fixed = {
+        {"Type", "Application"},
+        {"Icon", "viewer"},
+        {"Terminal", "false"},
+        {"Categories", "Graphics;3DGraphics;Viewer;"},
+    };
+    for (const auto& [key, value] : fixed) {
+        EXPECT_EQ(field(desktop, key), value) << key << "=";
+    }
+    EXPECT_NE(field(desktop, "Name"), "");
+    EXPECT_NE(field(desktop, "Comment"), "");
+}
+
+// desktop-file-validate finds neither an error nor a warning in the entry.
+TEST_F(Installed, DesktopEntryPassesDesktopFileValidate) {
+    const ToolRun validate =
+        runTool({"desktop-file-validate", installed(kEntry)}, sScratch->path(), sScratch->path());
+    EXPECT_TRUE(succeeded(validate));
+    EXPECT_EQ(validate.output + validate.errors, "");
+}
+
+// In a folder without the model, as the built viewer does: one error line per
+// load, both scenes still drawn, status 0.
+TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
+    ViewerSession::Options options;
+    options.program = installed("bin/viewer");
+    options.withModel = false;
+    ViewerSession session(options);
+    ASSERT_TRUE(session.waitUntilInteractive());
+
+    const Image solarSystem = session.drawWith(XK_p);
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
+    const Image teapot = session.drawWith(XK_t);
+    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    ASSERT_TRUE(session.closesWithStatusZero());
+
+    const std::vector<std::string> lines = session.outputLines();
+    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
+    const std::string errorStart = ViewerFacts::kLoadError;
+    for (const std::string& report : {lines.front(), lines.back()}) {
+        EXPECT_EQ(report.substr(0, errorStart.size()), errorStart) << report;
+        EXPECT_GT(report.size(), errorStart.size()) << "no importer text in: " << report;
+    }
+    EXPECT_EQ(session.standardOutput(),
+              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
+}
+
+// Started as the entry says, the installed program loads its model at both
+// loads and draws both scenes.
+TEST_F(Installed, ProgramStartedAsItsEntrySaysLoadsTheModel) {
+    const DesktopEntry desktop = entry();
+    ASSERT_TRUE(fs::path(field(desktop, "Exec")).is_absolute())
+        << "Exec=" << field(desktop, "Exec");
+    ASSERT_TRUE(fs::path(field(desktop, "Path")).is_absolute())
+        << "Path=" << field(desktop, "Path");
+    ViewerSession session(launchedFromEntry(desktop));
+    ASSERT_TRUE(session.waitUntilInteractive());
+    EXPECT_EQ(session.standardOutput(), kLoadedLine);
+
+    const Image solarSystem = session.drawWith(XK_p);
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
+    const Image teapot = session.drawWith(XK_t);
+    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    ASSERT_TRUE(session.closesWithStatusZero());
+    EXPECT_EQ(session.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);
+}
+
+} // namespace
