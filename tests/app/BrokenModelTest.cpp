@@ -5,20 +5,18 @@
 //
 // VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
 // through the program instead of the default handful (a longer fuzz run).
-#include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "FileBytes.h"
 #include "LargeModel.h"
 #include "ModelWriter.h"
-#include "ScenePictures.h"
 #include "ScratchFolder.h"
+#include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 
@@ -301,12 +299,7 @@ void runViewerOver(const Layout& lay, Outcome expected) {
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
 
-    const Image solarSystem = session.drawWith(XK_p);
-    session.record(solarSystem, "solar-system");
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Image teapot = session.drawWith(XK_t);
-    session.record(teapot, "teapot");
-    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
 
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());

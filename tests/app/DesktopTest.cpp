@@ -6,6 +6,7 @@
 #include "CaseTable.h"
 #include "FileBytes.h"
 #include "ScenePictures.h"
+#include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
@@ -103,12 +104,7 @@ TEST_P(Desktop, KeysReachTheWindowOnceTheManagerFocusesIt) {
     ASSERT_TRUE(session.activateThroughManager()) << "the manager did not focus the window";
     ASSERT_TRUE(session.sync());
 
-    const Image solarSystem = session.drawWith(XK_p);
-    session.record(solarSystem, "solar-system");
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Image teapot = session.drawWith(XK_t);
-    session.record(teapot, "teapot");
-    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
 
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());

@@ -4,6 +4,7 @@
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "ScenePictures.h"
+#include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
@@ -112,23 +113,12 @@ TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
 
-    const Image solarSystem = session.drawWith(XK_p);
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Image teapot = session.drawWith(XK_t);
-    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
 
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
-    const std::vector<std::string> lines = session.outputLines();
-    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
-    const std::string errorStart = ViewerFacts::kLoadError;
-    for (const std::string& report : {lines.front(), lines.back()}) {
-        EXPECT_EQ(report.substr(0, errorStart.size()), errorStart) << report;
-        EXPECT_GT(report.size(), errorStart.size()) << "no importer text in: " << report;
-    }
     // Between the two reports, the echoes of the two keys, byte for byte.
-    EXPECT_EQ(session.standardOutput(),
-              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
+    EXPECT_TRUE(reportsTwoFailedLoadsAround(session, keyEcho("P") + keyEcho("T")));
 }
 
 struct StartFailure : NamedCase {

@@ -2,17 +2,15 @@
 // its model file, a valid desktop entry that starts the one beside the other,
 // and the icons; the installed program, run from any folder, behaves as the
 // built one does, and started as its entry says, it finds its model.
-#include "CameraProjection.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
-#include "ScenePictures.h"
 #include "ScratchFolder.h"
+#include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
 
 #include <filesystem>
 #include <iostream>
@@ -132,21 +130,11 @@ TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
 
-    const Image solarSystem = session.drawWith(XK_p);
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Image teapot = session.drawWith(XK_t);
-    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
     ASSERT_TRUE(session.closesWithStatusZero());
 
-    const std::vector<std::string> lines = session.outputLines();
-    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
-    const std::string errorStart = ViewerFacts::kLoadError;
-    for (const std::string& report : {lines.front(), lines.back()}) {
-        EXPECT_EQ(report.substr(0, errorStart.size()), errorStart) << report;
-        EXPECT_GT(report.size(), errorStart.size()) << "no importer text in: " << report;
-    }
-    EXPECT_EQ(session.standardOutput(),
-              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
+    // Between the two reports, the echoes of the two keys, byte for byte.
+    EXPECT_TRUE(reportsTwoFailedLoadsAround(session, keyEcho("P") + keyEcho("T")));
 }
 
 // Started as the entry says, the installed program loads its model at both
@@ -161,10 +149,7 @@ TEST_F(Installed, ProgramStartedAsItsEntrySaysLoadsTheModel) {
     ASSERT_TRUE(session.waitUntilInteractive());
     EXPECT_EQ(session.standardOutput(), kLoadedLine);
 
-    const Image solarSystem = session.drawWith(XK_p);
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
-    const Image teapot = session.drawWith(XK_t);
-    EXPECT_TRUE(ScenePictures::showsTeapot(teapot, CameraProjection::atStart()));
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
     ASSERT_TRUE(session.closesWithStatusZero());
     EXPECT_EQ(session.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);
 }
