@@ -194,6 +194,7 @@ TEST_P(ServerGone, EndsTheViewerPromptlyWithAFailureStatus) {
     ASSERT_TRUE(moment.reach(user)) << "the viewer never got to the moment";
     const int reportsBefore = session.unhandledEventReports();
 
+    const std::string display = session.displayName();
     const auto gone = std::chrono::steady_clock::now();
     session.stopServer();
     const std::optional<int> status = session.waitForExit(kGoneTimeout);
@@ -208,14 +209,17 @@ TEST_P(ServerGone, EndsTheViewerPromptlyWithAFailureStatus) {
     ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status) << "\n"
                                     << session.standardError();
     EXPECT_NE(WEXITSTATUS(*status), 0);
-    // Xlib's own I/O error handler says which display was lost, in one of two
-    // forms depending on how the read failed: "X connection to :N broken" for a
-    // closed pipe, "XIO:  fatal IO error N (...) on X server ":N"" otherwise.
+    // The lost display is named by whoever met its loss first: Xlib's own I/O
+    // error handler ("X connection to :N broken" for a closed pipe, "XIO:  fatal
+    // IO error N (...) on X server ":N"" otherwise), or, when the server went
+    // while the model was still loading, glutInit opening its own connection
+    // next ("freeglut (...): failed to open display ':N'").
     const std::string errors = session.standardError();
-    EXPECT_TRUE(errors.find("X connection to ") != std::string::npos ||
-                errors.find("on X server \"") != std::string::npos)
-        << "no word of the lost display on standard error:\n"
-        << errors;
+    const bool named = errors.find("X connection to " + display + " broken") != std::string::npos ||
+                       errors.find("on X server \"" + display + "\"") != std::string::npos ||
+                       errors.find("failed to open display '" + display + "'") != std::string::npos;
+    EXPECT_TRUE(named) << "no word of the lost display " << display << " on standard error:\n"
+                       << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ServerGone,
