@@ -82,9 +82,9 @@ constexpr double kOrbitingSphereMinDistance = 17.5;
 // by 5e-3.
 constexpr double kFeedbackUnits = 1e-3;
 
-// LOCAL until tests/support offers a comparison with a tolerance of its own:
-// scene points recovered from feedback are near when every coordinate is within
-// kFeedbackUnits; the failure reads as EXPECT_NEAR_VALUE's does.
+// Scene points recovered from feedback are near when every coordinate is within
+// kFeedbackUnits, the one absolute tolerance of the tests, for the reason
+// above; the failure reads as EXPECT_NEAR_VALUE's does.
 ::testing::AssertionResult nearInScene(const char* observedText, const char*, const Vec3& observed,
                                        const Vec3& expected) {
     bool near = true;
