@@ -15,6 +15,7 @@ test_packages=(
   xvfb xauth libx11-dev libxtst-dev libpng-dev
   python3 clang libclang-rt-14-dev valgrind
   openbox desktop-file-utils dpkg-dev graphviz
+  lintian devscripts groff-base
 )
 
 case "${1:-build}" in

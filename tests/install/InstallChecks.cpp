@@ -11,6 +11,21 @@
 
 namespace InstallChecks {
 
+std::vector<std::string> installedFiles() {
+    return {
+        "bin/viewer",
+        "share/applications/viewer.desktop",
+        "share/doc/viewer/changelog.gz",
+        "share/doc/viewer/copyright",
+        "share/icons/hicolor/128x128/apps/viewer.png",
+        "share/icons/hicolor/32x32/apps/viewer.png",
+        "share/icons/hicolor/48x48/apps/viewer.png",
+        "share/icons/hicolor/64x64/apps/viewer.png",
+        "share/man/man1/viewer.1.gz",
+        "share/viewer/fichiers3DS/greek_sculpture.3ds",
+    };
+}
+
 namespace {
 
 // Bounds a tool that hangs; installing and packaging take seconds.
@@ -59,6 +74,11 @@ ToolRun runTool(const std::vector<std::string>& command,
            << joined(run.command) << " " << ending << "\n--- its output:\n"
            << run.output << "--- its errors:\n"
            << run.errors;
+}
+
+std::string gunzipped(const std::filesystem::path& file, const std::filesystem::path& logFolder) {
+    const ToolRun gunzip = runTool({"gzip", "-dc", file.string()}, logFolder, logFolder);
+    return gunzip.status == 0 ? gunzip.output : "";
 }
 
 std::vector<std::string> regularFilesUnder(const std::filesystem::path& root) {

@@ -15,6 +15,12 @@
 // viewer the way its desktop entry says.
 namespace InstallChecks {
 
+// Every file an install puts under its prefix, relative to it, sorted; the
+// package holds the same under usr/, and nothing else.
+std::vector<std::string> installedFiles();
+// The desktop entry, relative to the prefix.
+constexpr const char* kEntry = "share/applications/viewer.desktop";
+
 // A command that ran to its end: the line it was given, its wait status and
 // what it printed.
 struct ToolRun {
@@ -33,6 +39,9 @@ ToolRun runTool(const std::vector<std::string>& command,
 // Success only for an exit with status 0; a failure shows the command, its
 // status and what it printed.
 ::testing::AssertionResult succeeded(const ToolRun& run);
+
+// What `gzip -dc FILE` prints; empty when it fails.
+std::string gunzipped(const std::filesystem::path& file, const std::filesystem::path& logFolder);
 
 // The regular files under `root`, as paths relative to it, sorted.
 std::vector<std::string> regularFilesUnder(const std::filesystem::path& root);

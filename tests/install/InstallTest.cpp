@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,18 +25,7 @@ using namespace InstallChecks;
 using ViewerFacts::keyEcho;
 const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 
-// Everything an install puts in its prefix, and nothing else.
-const std::vector<std::string> kInstalledFiles = {
-    "bin/viewer",
-    "share/applications/viewer.desktop",
-    "share/icons/hicolor/128x128/apps/viewer.png",
-    "share/icons/hicolor/32x32/apps/viewer.png",
-    "share/icons/hicolor/48x48/apps/viewer.png",
-    "share/icons/hicolor/64x64/apps/viewer.png",
-    "share/viewer/fichiers3DS/greek_sculpture.3ds",
-};
 const int kIconSizes[] = {32, 48, 64, 128};
-const std::string kEntry = "share/applications/viewer.desktop";
 
 // One install for every case: into the prefix folder of a scratch folder that
 // also keeps the tools' logs, and is kept when a case fails.
@@ -74,7 +62,7 @@ fs::path Installed::sPrefix;
 std::optional<ToolRun> Installed::sInstall;
 
 TEST_F(Installed, PutsTheProgramItsModelItsEntryAndItsIconsThereAndNothingElse) {
-    EXPECT_EQ(regularFilesUnder(sPrefix), kInstalledFiles);
+    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles());
 
     const fs::perms program = fs::status(installed("bin/viewer")).permissions();
     const fs::perms everyoneRuns =
@@ -111,6 +99,7 @@ TEST_F(Installed, DesktopEntryStartsTheInstalledProgramInItsDataFolder) {
     }
     EXPECT_NE(field(desktop, "Name"), "");
     EXPECT_NE(field(desktop, "Comment"), "");
+    EXPECT_NE(field(desktop, "Keywords"), "");
 }
 
 // desktop-file-validate finds neither an error nor a warning in the entry.
@@ -138,7 +127,8 @@ TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
 }
 
 // Started as the entry says, the installed program loads its model at both
-// loads and draws both scenes.
+// loads and draws both scenes; its window's class is the entry's
+// StartupWMClass, by which a dock puts the window under the entry's icon.
 TEST_F(Installed, ProgramStartedAsItsEntrySaysLoadsTheModel) {
     const DesktopEntry desktop = entry();
     ASSERT_TRUE(fs::path(field(desktop, "Exec")).is_absolute())
@@ -148,6 +138,8 @@ TEST_F(Installed, ProgramStartedAsItsEntrySaysLoadsTheModel) {
     ViewerSession session(launchedFromEntry(desktop));
     ASSERT_TRUE(session.waitUntilInteractive());
     EXPECT_EQ(session.standardOutput(), kLoadedLine);
+    EXPECT_NE(field(desktop, "StartupWMClass"), "");
+    EXPECT_EQ(session.x().wmClass(session.window()), field(desktop, "StartupWMClass"));
 
     EXPECT_TRUE(drawsBothScenesOnKeys(session));
     ASSERT_TRUE(session.closesWithStatusZero());

@@ -1,8 +1,11 @@
 // `cpack -G DEB` in the build folder makes viewer_<version>_amd64.deb: the
 // program's own files under /usr and nothing else, its libraries' packages
 // as dependencies, a desktop entry for /usr; unpacked, the program started as
-// that entry says loads its model, draws and ends with status 0.
+// that entry says loads its model, draws and ends with status 0. It is a
+// package Debian would take: lintian finds no error or warning in it, its
+// program is hardened, and it carries its licence, changelog and manual page.
 #include "CameraProjection.h"
+#include "FileBytes.h"
 #include "InstallChecks.h"
 #include "ScenePictures.h"
 #include "ScratchFolder.h"
@@ -16,11 +19,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,17 +36,15 @@ using ViewerFacts::keyEcho;
 const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 
 const std::string kPackageName = std::string("viewer_") + VIEWER_VERSION + "_amd64.deb";
-// Every file the package holds, and nothing else: no test, tool or benchmark.
-const std::vector<std::string> kPackagedFiles = {
-    "usr/bin/viewer",
-    "usr/share/applications/viewer.desktop",
-    "usr/share/icons/hicolor/128x128/apps/viewer.png",
-    "usr/share/icons/hicolor/32x32/apps/viewer.png",
-    "usr/share/icons/hicolor/48x48/apps/viewer.png",
-    "usr/share/icons/hicolor/64x64/apps/viewer.png",
-    "usr/share/viewer/fichiers3DS/greek_sculpture.3ds",
-};
-const std::string kEntry = "usr/share/applications/viewer.desktop";
+// The package installs under /usr what `cmake --install` puts in a prefix.
+std::vector<std::string> packagedFiles() {
+    std::vector<std::string> files;
+    for (const std::string& path : installedFiles()) {
+        files.push_back("usr/" + path);
+    }
+    return files;
+}
+const std::string kPackagedEntry = std::string("usr/") + kEntry;
 // The Debian 12 packages of the libraries the viewer links, as dpkg-shlibdeps
 // names them (a sanitized build adds the sanitizers' runtimes).
 const std::vector<std::string> kDependencies = {
@@ -104,7 +107,7 @@ protected:
         }
         return value;
     }
-    static DesktopEntry unpackedEntry() { return readDesktopEntry(sRoot / kEntry); }
+    static DesktopEntry unpackedEntry() { return readDesktopEntry(sRoot / kPackagedEntry); }
 
     static std::unique_ptr<ScratchFolder> sScratch;
     static fs::path sPackages;
@@ -148,7 +151,7 @@ TEST_F(Packaged, HoldsTheProgramsOwnFilesUnderUsrAndNothingElse) {
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, kPackagedFiles) << list.output;
+    EXPECT_EQ(files, packagedFiles()) << list.output;
 }
 
 TEST_F(Packaged, NamesItselfAndDependsOnThePackagesOfTheLinkedLibraries) {
@@ -170,7 +173,7 @@ TEST_F(Packaged, DesktopEntryStartsUsrBinViewerInUsrShareViewer) {
     const DesktopEntry desktop = unpackedEntry();
     EXPECT_EQ(field(desktop, "Exec"), "/usr/bin/viewer");
     EXPECT_EQ(field(desktop, "Path"), "/usr/share/viewer");
-    const ToolRun validate = runTool({"desktop-file-validate", (sRoot / kEntry).string()},
+    const ToolRun validate = runTool({"desktop-file-validate", (sRoot / kPackagedEntry).string()},
                                      sScratch->path(), sScratch->path());
     EXPECT_TRUE(succeeded(validate));
     EXPECT_EQ(validate.output + validate.errors, "");
@@ -193,6 +196,122 @@ TEST_F(Packaged, UnpackedProgramStartedAsItsEntrySaysLoadsTheModelAndDraws) {
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, CameraProjection::atStart(), 1));
     ASSERT_TRUE(session.closesWithStatusZero());
     EXPECT_EQ(session.standardOutput(), kLoadedLine + keyEcho("P") + kLoadedLine);
+}
+
+// What a person reads of the control file: a summary and an extended
+// description in lines that fit 80 columns; and the package whose
+// /usr/bin/viewer is another program, named as a conflict so that apt asks
+// before it removes anything instead of dpkg failing halfway.
+TEST_F(Packaged, DescribesItselfWithinEightyColumnsAndConflictsWithEmbreeTools) {
+    std::vector<std::string> lines;
+    std::istringstream description(controlField("Description"));
+    for (std::string line; std::getline(description, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u) << "no extended description";
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_EQ(controlField("Conflicts"), "embree-tools");
+}
+
+// lintian, as Debian runs it on a package, finds no error and no warning, and
+// every informational or pedantic tag it still shows is explained in the README.
+TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
+    const ToolRun lintian = runTool({"lintian", "--pedantic", "--display-info", deb()},
+                                    sScratch->path(), sScratch->path());
+    EXPECT_TRUE(succeeded(lintian));
+    const std::string readme = readFileBytes(std::string(VIEWER_SOURCE_DIR) + "/README.md");
+    // "I: viewer: tag-name [where]"
+    std::istringstream lines(lintian.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string kind, package, tag;
+        fields >> kind >> package >> tag;
+        if (kind == "E:" || kind == "W:") {
+            ADD_FAILURE() << line;
+        } else if (kind == "I:" || kind == "P:") {
+            EXPECT_NE(readme.find(tag), std::string::npos)
+                << line << "\nis not explained in README.md";
+        }
+    }
+}
+
+// The packaged program is built as Debian 12 hardens its packages
+// (dpkg-buildflags): hardening-check says yes to each of those five.
+TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
+    const ToolRun check = runTool({"hardening-check", (sRoot / "usr/bin/viewer").string()},
+                                  sScratch->path(), sScratch->path());
+    // " Immediate binding: yes"
+    std::map<std::string, std::string> answers;
+    std::istringstream lines(check.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        if (line.rfind(" ", 0) == 0 && colon != std::string::npos) {
+            answers[line.substr(1, colon - 1)] = line.substr(colon + 2);
+        }
+    }
+    for (const char* feature :
+         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+          "Read-only relocations", "Immediate binding"}) {
+        EXPECT_EQ(answers[feature].rfind("yes", 0), 0u)
+            << feature << ": " << answers[feature] << "\n"
+            << check.output;
+    }
+    // Two lines go beyond what Debian 12 asks of a package, and no program of
+    // Debian 12 gets a yes for them: control flow integrity needs every object
+    // linked in to be marked for CET, and glibc's start files (Scrt1.o, crti.o)
+    // are not; stack clash protection shows only in frames over a page, and
+    // the viewer has none. Each must still give its known answer, not an error.
+    const std::string flow = answers["Control flow integrity"];
+    const std::string stackClash = answers["Stack clash protection"];
+    EXPECT_TRUE(flow == "yes" || flow == "no, not found!") << check.output;
+    EXPECT_TRUE(stackClash == "yes" || stackClash.rfind("unknown, ", 0) == 0) << check.output;
+}
+
+// The licence, as /usr/share/doc/viewer/copyright in Debian's machine-readable
+// format: its holder and terms are LICENSE's.
+TEST_F(Packaged, CarriesTheLicenceInDebiansCopyrightFormat) {
+    const std::string copyright = readFileBytes(sRoot / "usr/share/doc/viewer/copyright");
+    const std::string license = readFileBytes(std::string(VIEWER_SOURCE_DIR) + "/LICENSE");
+    const std::string holderLine = "Copyright (c) 2026 The viewer developers\n\n";
+    const std::size_t terms = license.find(holderLine);
+    ASSERT_NE(terms, std::string::npos) << "LICENSE names no holder:\n" << license;
+
+    const std::string header =
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+        "Upstream-Name: viewer\n"
+        "\n"
+        "Files: *\n"
+        "Copyright: 2026 The viewer developers\n"
+        "License: Expat\n";
+    ASSERT_EQ(copyright.substr(0, header.size()), header) << copyright;
+    // The licence's text, a field's continuation: each line indented by one
+    // space, an empty line written " .".
+    std::string unfolded;
+    std::istringstream lines(copyright.substr(header.size()));
+    for (std::string line; std::getline(lines, line);) {
+        unfolded += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    EXPECT_EQ(unfolded, license.substr(terms + holderLine.size()));
+}
+
+// The changelog and the manual page, gzipped with neither name nor time: the
+// very bytes `gzip -9n` makes of the committed texts, whenever it runs.
+TEST_F(Packaged, CarriesTheChangelogAndManualPageGzippedReproducibly) {
+    const std::pair<const char*, const char*> documents[] = {
+        {"usr/share/doc/viewer/changelog.gz", "changelog"},
+        {"usr/share/man/man1/viewer.1.gz", "packaging/viewer.1"},
+    };
+    for (const auto& [packaged, source] : documents) {
+        const fs::path text = fs::path(VIEWER_SOURCE_DIR) / source;
+        const ToolRun gzip =
+            runTool({"gzip", "-9nc", text.string()}, sScratch->path(), sScratch->path());
+        ASSERT_TRUE(succeeded(gzip));
+        EXPECT_TRUE(readFileBytes(sRoot / packaged) == gzip.output)
+            << packaged << " is not `gzip -9n` of " << source;
+        EXPECT_EQ(gunzipped(sRoot / packaged, sScratch->path()), readFileBytes(text)) << packaged;
+    }
 }
 
 } // namespace

@@ -87,6 +87,17 @@ std::string XClient::wmName(Window window) {
     return result;
 }
 
+std::string XClient::wmClass(Window window) {
+    XClassHint hint{};
+    std::string result;
+    if (XGetClassHint(mDisplay, window, &hint) != 0) {
+        result = hint.res_class != nullptr ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
 std::string XClient::netWmName(Window window) {
     const Atom property = XInternAtom(mDisplay, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);

@@ -45,6 +45,8 @@ public:
     std::optional<Window> findWindowByTitleIn(Window top, const std::string& title);
     std::string wmName(Window window);
     std::string netWmName(Window window);
+    // The class half of WM_CLASS, what a dock matches a desktop entry's StartupWMClass with.
+    std::string wmClass(Window window);
     Size size(Window window);
     bool isViewable(Window window);
     // Whether the size hints leave the window free to change size.

@@ -1,0 +1,128 @@
+// On a machine with the program's packages and none of the tests' (GoogleTest,
+// Google Benchmark), the plain `cmake -S . -B build && cmake --build build &&
+// cmake --install build` still builds and installs a working viewer: the
+// parts that need the missing packages are skipped, with one line each. Asked
+// for explicitly, they are required, and configuring fails naming the
+// package. CMake is told to find neither package, as if it were not there.
+#include "InstallChecks.h"
+#include "ScratchFolder.h"
+#include "ViewerFacts.h"
+#include "ViewerSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace InstallChecks;
+
+const std::vector<std::string> kWithoutTestPackages = {
+    "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+    "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON",
+};
+
+ToolRun configure(const fs::path& build, const fs::path& logs,
+                  const std::vector<std::string>& options) {
+    std::vector<std::string> command = {CMAKE_COMMAND, "-S", VIEWER_SOURCE_DIR, "-B",
+                                        build.string()};
+    command.insert(command.end(), kWithoutTestPackages.begin(), kWithoutTestPackages.end());
+    command.insert(command.end(), options.begin(), options.end());
+    return runTool(command, logs, logs);
+}
+
+// One plain configure, build and install for every case, in a scratch folder
+// kept when a case fails.
+class ProgramOnly : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sScratch = std::make_unique<ScratchFolder>("viewer-program-only");
+        const fs::path logs = sScratch->path();
+        sBuild = logs / "build";
+        sPrefix = logs / "prefix";
+        sConfigure = configure(sBuild, logs, {});
+        if (sConfigure->status != 0) {
+            return;
+        }
+        sCompile =
+            runTool({CMAKE_COMMAND, "--build", sBuild.string(), "--parallel", "2"}, logs, logs);
+        sInstall =
+            runTool({CMAKE_COMMAND, "--install", sBuild.string(), "--prefix", sPrefix.string()},
+                    logs, logs);
+    }
+    static void TearDownTestSuite() { sScratch.reset(); }
+    void TearDown() override {
+        if (HasFailure()) {
+            sScratch->keep();
+            std::cerr << "the build, the install and the tools' logs are kept in "
+                      << sScratch->path().string() << "\n";
+        }
+    }
+
+    static std::unique_ptr<ScratchFolder> sScratch;
+    static fs::path sBuild;
+    static fs::path sPrefix;
+    static std::optional<ToolRun> sConfigure;
+    static std::optional<ToolRun> sCompile;
+    static std::optional<ToolRun> sInstall;
+};
+
+std::unique_ptr<ScratchFolder> ProgramOnly::sScratch;
+fs::path ProgramOnly::sBuild;
+fs::path ProgramOnly::sPrefix;
+std::optional<ToolRun> ProgramOnly::sConfigure;
+std::optional<ToolRun> ProgramOnly::sCompile;
+std::optional<ToolRun> ProgramOnly::sInstall;
+
+TEST_F(ProgramOnly, ConfigureSaysInOneLineEachWhatIsSkippedAndWhy) {
+    ASSERT_TRUE(succeeded(*sConfigure));
+    const std::string& output = sConfigure->output;
+    EXPECT_NE(output.find("-- The tests and the fuzz replay: skipped, missing Debian packages: "
+                          "libgtest-dev googletest\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(
+        output.find("-- The benchmarks: skipped, missing Debian packages: libbenchmark-dev\n"),
+        std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(sBuild / "CTestTestfile.cmake")) << "tests were set up";
+}
+
+TEST_F(ProgramOnly, BuildsAndInstallsAViewerThatLoadsItsModelAndCloses) {
+    ASSERT_TRUE(sCompile.has_value() && succeeded(*sCompile));
+    ASSERT_TRUE(sInstall.has_value() && succeeded(*sInstall));
+    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles());
+
+    ViewerSession session(launchedFromEntry(readDesktopEntry(sPrefix / kEntry)));
+    ASSERT_TRUE(session.waitUntilInteractive());
+    ASSERT_TRUE(session.closesWithStatusZero());
+    const std::string loaded = ViewerFacts::kLoadedLine;
+    EXPECT_EQ(session.standardOutput(), loaded + loaded);
+}
+
+// Asked for, a part that lacks its package stops the configure, which names the package.
+TEST(ProgramOnlyAskedForMore, ConfigureFailsNamingTheMissingPackage) {
+    struct Request {
+        std::string option;
+        std::string package;
+    };
+    const Request requests[] = {
+        {"-DVIEWER_BUILD_TESTS=ON", "libgtest-dev"},
+        {"-DVIEWER_BUILD_BENCHMARKS=ON", "libbenchmark-dev"},
+    };
+    for (const Request& request : requests) {
+        ScratchFolder scratch("viewer-asked-for-more");
+        const ToolRun run = configure(scratch.path() / "build", scratch.path(), {request.option});
+        EXPECT_NE(run.status, 0) << request.option << " configured without " << request.package;
+        EXPECT_NE(run.errors.find(request.package), std::string::npos) << request.option << ":\n"
+                                                                       << run.errors;
+    }
+}
+
+} // namespace
