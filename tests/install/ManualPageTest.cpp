@@ -4,6 +4,7 @@
 // newest entry is this version's, as lintian and dpkg read it.
 #include "FileBytes.h"
 #include "InstallChecks.h"
+#include "ScratchFolder.h"
 #include "ViewerFacts.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,27 @@ using namespace InstallChecks;
 const fs::path kSource = VIEWER_SOURCE_DIR;
 const fs::path kPage = kSource / "packaging/viewer.1";
 
+// groff on the page with these options, its logs in a folder of its own:
+// the cases of this program run at the same time.
+ToolRun groff(const std::vector<std::string>& options) {
+    std::vector<std::string> command = {"groff", "-man"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(kPage.string());
+    ScratchFolder logs("viewer-manual-page");
+    return runTool(command, logs.path(), logs.path());
+}
+
 // The page as text, 200 columns wide so that no line of the program is
 // broken, without bold, underline or colour.
 std::string renderedPage() {
-    const ToolRun groff =
-        runTool({"groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", kPage.string()},
-                fs::temp_directory_path(), fs::temp_directory_path());
-    return groff.status == 0 ? groff.output : "";
+    const ToolRun run = groff({"-Tutf8", "-P-cbou", "-rLL=200n"});
+    return run.status == 0 ? run.output : "";
 }
 
 TEST(ManualPage, RendersWithoutAWarning) {
-    const ToolRun groff = runTool({"groff", "-man", "-ww", "-z", kPage.string()},
-                                  fs::temp_directory_path(), fs::temp_directory_path());
-    EXPECT_TRUE(succeeded(groff));
-    EXPECT_EQ(groff.errors, "");
+    const ToolRun run = groff({"-ww", "-z"});
+    EXPECT_TRUE(succeeded(run));
+    EXPECT_EQ(run.errors, "");
 }
 
 TEST(ManualPage, HasTheSectionsOfAProgramsPageInOrder) {
