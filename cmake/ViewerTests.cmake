@@ -23,7 +23,8 @@
 #       came out under private X servers, as the end-to-end tests do. It is
 #       one CTest test, not one per case: its cases share what it made once.
 #       It gets CMAKE_COMMAND, CPACK_COMMAND, VIEWER_BUILD_DIR (this build
-#       folder) and VIEWER_VERSION (the project's).
+#       folder), VIEWER_VERSION (the project's) and VIEWER_HARDENED (1 when
+#       this build is hardened: optimised, neither sanitized nor fuzzing).
 #
 # Every test also carries its folder's name as a label (events, render, app…).
 # Test programs get VIEWER_SOURCE_DIR, the source tree's absolute path, to find
@@ -203,7 +204,8 @@ function(viewer_install_test name)
     VIEWER_BUILD_DIR="${PROJECT_BINARY_DIR}"
     VIEWER_VERSION="${PROJECT_VERSION}"
     CMAKE_COMMAND="${CMAKE_COMMAND}"
-    CPACK_COMMAND="${CMAKE_CPACK_COMMAND}")
+    CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+    VIEWER_HARDENED=${VIEWER_HARDENED})
   # What it installs must be built first; cpack itself builds the rest.
   add_dependencies(${name} viewer)
   add_test(NAME ${name} COMMAND ${name})

@@ -228,6 +228,9 @@ TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
         std::istringstream fields(line);
         std::string kind, package, tag;
         fields >> kind >> package >> tag;
+        if (!VIEWER_HARDENED && tag.rfind("hardening-", 0) == 0) {
+            continue; // this build is not the one a package is made from
+        }
         if (kind == "E:" || kind == "W:") {
             ADD_FAILURE() << line;
         } else if (kind == "I:" || kind == "P:") {
@@ -240,6 +243,9 @@ TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
 // The packaged program is built as Debian 12 hardens its packages
 // (dpkg-buildflags): hardening-check says yes to each of those five.
 TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
+    if (!VIEWER_HARDENED) {
+        GTEST_SKIP() << "this build is not hardened: it is sanitized, or not optimised";
+    }
     const ToolRun check = runTool({"hardening-check", (sRoot / "usr/bin/viewer").string()},
                                   sScratch->path(), sScratch->path());
     // " Immediate binding: yes"
