@@ -42,6 +42,19 @@ void exitUnlessVisibleDriver() {
     std::exit(EXIT_FAILURE);
 }
 
+// A Wayland compositor shows a surface only once it has been given a buffer,
+// and the viewer swaps buffers only after a bound key, which cannot reach a
+// window that is not shown. One swap of the back buffer, as yet undrawn, as a
+// drag swaps without drawing, gives the window its first buffer: no frame is
+// counted or drawn. An X server shows a window as soon as it is mapped, so
+// there nothing changes.
+void showOnWayland(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+        SDL_GL_SwapWindow(window);
+    }
+}
+
 } // namespace
 
 SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* title) {
@@ -54,6 +67,10 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
     }
     exitUnlessVisibleDriver();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // SDL asks X11 compositors to stop compositing while the window is open,
+    // as a full-screen game would want; KWin then turns off the effects of
+    // the whole desktop. A window among others should not.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(1),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(1), width, height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
@@ -72,6 +89,7 @@ WindowManager::WindowManager(int width, int height, const char* title)
         exitWithError("SDL_GL_CreateContext", reason);
     }
     p_Context = new SDL_GLContext(context);
+    showOnWayland(p_Window);
 }
 
 WindowManager::~WindowManager() {

@@ -8,10 +8,12 @@
 #   viewer_gl_test(NAME SOURCES... [LIBRARIES...])          label gl
 #       GoogleTest program with one real Mesa context for the process (tests/
 #       support/GlTestMain.cpp), on DISPLAY or on an Xvfb of its own.
-#   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY])
+#   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY]
+#                   [PROPERTIES NAME VALUE...])
 #       GoogleTest program that runs build/viewer under private X servers
 #       (label e2e unless LABEL says otherwise). HEAVY: keeps processors busy
 #       for long; never run beside another HEAVY one, and started first.
+#       PROPERTIES: further test properties of its cases.
 #   viewer_bench_smoke_test(NAME COMMAND...)                label bench
 #       A benchmark run briefly from the repository root, on a display; it
 #       fails only when the benchmark does.
@@ -163,16 +165,16 @@ function(viewer_gl_test name)
 endfunction()
 
 function(viewer_e2e_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAVY" "LABEL;TIMEOUT" "LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAVY" "LABEL;TIMEOUT" "LIBRARIES;PROPERTIES")
   if(NOT arg_LABEL)
     set(arg_LABEL e2e)
   endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 90)
   endif()
-  set(properties)
+  set(properties ${arg_PROPERTIES})
   if(arg_HEAVY)
-    set(properties RESOURCE_LOCK viewer_e2e_heavy COST 1000)
+    list(APPEND properties RESOURCE_LOCK viewer_e2e_heavy COST 1000)
   endif()
   viewer_add_gtest_program(${name} ${arg_LABEL} ${arg_TIMEOUT}
     SOURCES ${arg_UNPARSED_ARGUMENTS}

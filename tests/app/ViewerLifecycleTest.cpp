@@ -4,6 +4,7 @@
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "ScenePictures.h"
+#include "ScratchFolder.h"
 #include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
@@ -13,7 +14,11 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -49,6 +54,52 @@ TEST(StartUp, ReportsTheLoadedModelAndDrawsNothingBeforeABoundKey) {
     ASSERT_TRUE(session.endedWithStatusZero());
     EXPECT_EQ(session.standardOutput(),
               kLoadedLine + keyEcho("Q") + keyEcho("Left Shift") + keyEcho("P") + kLoadedLine);
+}
+
+// What has come through the pipe `reader` within `timeout`, read until it
+// holds `wanted` or the time is up.
+std::string readFromPipeUntil(int reader, const std::string& wanted,
+                              std::chrono::milliseconds timeout) {
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (received.find(wanted) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{reader, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+            char bytes[256];
+            const ssize_t count = read(reader, bytes, sizeof bytes);
+            if (count > 0) {
+                received.append(bytes, static_cast<std::size_t>(count));
+            }
+        }
+    }
+    return received;
+}
+
+// Started from a menu, the viewer's standard output is a pipe to the journal.
+// Each line must leave as it is printed: held in a full buffer, the key
+// echoes would come out only at exit, or never if the viewer is killed.
+TEST(StartUp, EchoesEachKeyThroughAPipeWhileItRuns) {
+    int reader = -1;
+    ViewerSession::Options options;
+    options.prepareFolder = [&reader](const ScratchFolder& folder) {
+        // The viewer's standard output becomes this pipe; the read end is
+        // open first, so the viewer's open of the write end does not wait.
+        const std::string pipe = folder.file("stdout.txt");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+    };
+    ViewerSession session(options);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(session.waitUntilInteractive());
+    session.tapKey(XK_x);
+    ASSERT_TRUE(session.sync());
+
+    const std::string echoed = kLoadedLine + keyEcho("X");
+    EXPECT_EQ(readFromPipeUntil(reader, echoed, std::chrono::seconds(5)), echoed);
+    ASSERT_TRUE(session.closesWithStatusZero());
+    close(reader);
 }
 
 struct EchoedKey {

@@ -10,6 +10,7 @@
 
 #include <X11/keysym.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ TEST(ViewerWindow, OpensOneResizable700By700WindowWithItsTitle) {
     EXPECT_EQ(x.size(session.window()).width, kWindowWidth);
     EXPECT_EQ(x.size(session.window()).height, kWindowHeight);
     EXPECT_TRUE(x.isResizable(session.window()));
+    session.requestClose();
+    EXPECT_TRUE(session.endedWithStatusZero());
+}
+
+// A window among others asks no compositor to stop compositing for it: KWin
+// turns off the effects of the whole desktop for a window that carries
+// _NET_WM_BYPASS_COMPOSITOR=1, as SDL's windows do unless told otherwise.
+TEST(ViewerWindow, AsksNoCompositorToStopCompositing) {
+    ViewerSession session;
+    ASSERT_TRUE(session.waitUntilInteractive());
+    const std::optional<long> bypass =
+        session.x().cardinalProperty(session.window(), "_NET_WM_BYPASS_COMPOSITOR");
+    EXPECT_TRUE(!bypass.has_value() || *bypass != 1) << "_NET_WM_BYPASS_COMPOSITOR = " << *bypass;
     session.requestClose();
     EXPECT_TRUE(session.endedWithStatusZero());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <utility>
 
 namespace {
@@ -105,4 +106,22 @@ bool Image::savePpm(const std::string& path) const {
     const bool written =
         std::fwrite(mPixels.data(), sizeof(Rgb), mPixels.size(), file) == mPixels.size();
     return std::fclose(file) == 0 && written;
+}
+
+Image Image::loadPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get(); // the one white-space character before the pixels
+    if (!in || magic != "P6" || maximum != 255 || width <= 0 || height <= 0) {
+        return {};
+    }
+    std::vector<Rgb> pixels(static_cast<std::size_t>(width) * height);
+    in.read(reinterpret_cast<char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size() * sizeof(Rgb)));
+    if (!in) {
+        return {};
+    }
+    return Image(width, height, std::move(pixels));
 }

@@ -45,6 +45,8 @@ public:
 
     // Binary PPM, to look at a failing test's pictures.
     bool savePpm(const std::string& path) const;
+    // A binary PPM of 8-bit channels, as grim writes one; empty if it is not one.
+    static Image loadPpm(const std::string& path);
 
 private:
     Region clip(Region region) const;

@@ -87,6 +87,23 @@ std::string XClient::wmName(Window window) {
     return result;
 }
 
+std::optional<long> XClient::cardinalProperty(Window window, const char* property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> value;
+    if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, property, False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1) {
+        value = *reinterpret_cast<long*>(data); // Xlib hands 32-bit items out as longs
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return value;
+}
+
 std::string XClient::wmClass(Window window) {
     XClassHint hint{};
     std::string result;

@@ -45,6 +45,9 @@ public:
     std::optional<Window> findWindowByTitleIn(Window top, const std::string& title);
     std::string wmName(Window window);
     std::string netWmName(Window window);
+    // The first value of a 32-bit CARDINAL property of the window; nothing
+    // when the window does not carry it.
+    std::optional<long> cardinalProperty(Window window, const char* property);
     // The class half of WM_CLASS, what a dock matches a desktop entry's StartupWMClass with.
     std::string wmClass(Window window);
     Size size(Window window);

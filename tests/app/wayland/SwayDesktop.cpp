@@ -1,0 +1,189 @@
+#include "SwayDesktop.h"
+
+#include "FileBytes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <signal.h>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kNobody = 65534;
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+constexpr auto kToolTimeout = std::chrono::seconds(30);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+// One output; every window floats at the size it asks for (sway would tile
+// it to the whole output), with neither border nor title bar, so that its
+// rectangle is the window's own; Xwayland from the start, for GLUT.
+constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1024x768 position 0 0
+xwayland force
+for_window [title=".*"] floating enable
+default_border none
+default_floating_border none
+exec %s
+)";
+
+// Run by sway once it is up, as sway's own user: lets root's clients into
+// Xwayland once it takes connections, then says where Xwayland is. The file
+// appears whole, so whoever sees it can read it.
+constexpr const char* kSetUp = R"(#!/bin/sh
+cd '%s'
+for attempt in $(seq 200); do
+  xhost +si:localuser:root > xhost.log 2>&1 && break
+  sleep 0.05
+done
+echo "$DISPLAY" > display.new && mv display.new display
+)";
+
+std::string formatted(const char* format, const std::string& value) {
+    std::vector<char> text(std::string(format).size() + value.size() + 1);
+    std::snprintf(text.data(), text.size(), format, value.c_str());
+    return text.data();
+}
+
+bool isRoot() {
+    return geteuid() == 0;
+}
+
+} // namespace
+
+SwayDesktop::SwayDesktop() {
+    const fs::path runtime = mRuntime.path();
+    // XDG_RUNTIME_DIR: the compositor's user's own, and no one else's.
+    if (isRoot() && chown(runtime.c_str(), kNobody, kNobody) != 0) {
+        throw std::runtime_error("cannot give " + runtime.string() + " to nobody");
+    }
+    chmod(runtime.c_str(), 0700);
+    const std::string setUp = mRuntime.file("set-up.sh");
+    writeFileBytes(setUp, formatted(kSetUp, runtime.string()));
+    chmod(setUp.c_str(), 0755);
+    writeFileBytes(mRuntime.file("config"), formatted(kConfig, setUp));
+
+    ChildProcess::Launch launch;
+    if (isRoot()) {
+        launch.arguments = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    launch.arguments.insert(launch.arguments.end(), {"sway", "-c", mRuntime.file("config")});
+    launch.program = launch.arguments.front();
+    // Nothing of an outer desktop: sway would open its output as a window there.
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
+                                               {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"});
+    launch.environment.insert(launch.environment.end(),
+                              {"XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
+                               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                               "WLR_HEADLESS_OUTPUTS=1", "HOME=" + runtime.string()});
+    launch.workingDirectory = runtime.string();
+    launch.stdoutPath = mRuntime.file("sway.log");
+    launch.stderrPath = mRuntime.file("sway.err");
+    mSway = std::make_unique<ChildProcess>(launch);
+    waitForSockets();
+}
+
+SwayDesktop::~SwayDesktop() {
+    if (mSway) {
+        mSway->stop(SIGTERM, std::chrono::seconds(5));
+    }
+}
+
+void SwayDesktop::waitForSockets() {
+    const auto deadline = Clock::now() + kStartTimeout;
+    const fs::path display = mRuntime.file("display");
+    while (Clock::now() < deadline && !mSway->hasExited()) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime.path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_socket() && name.rfind("wayland-", 0) == 0) {
+                mSocketName = name; // sway picks the first free wayland-N
+            } else if (entry.is_socket() && name.rfind("sway-ipc.", 0) == 0) {
+                mIpcSocket = entry.path().string();
+            }
+        }
+        if (!mSocketName.empty() && !mIpcSocket.empty() && fs::exists(display)) {
+            mXDisplay = readFileBytes(display);
+            while (!mXDisplay.empty() && mXDisplay.back() == '\n') {
+                mXDisplay.pop_back();
+            }
+            return;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    mRuntime.keep();
+    throw std::runtime_error("sway did not come up with its Xwayland; its logs are in " +
+                             mRuntime.path().string());
+}
+
+std::vector<std::string> SwayDesktop::clientEnvironment() const {
+    return {"XDG_RUNTIME_DIR=" + mRuntime.path().string(), "WAYLAND_DISPLAY=" + mSocketName,
+            "DISPLAY=" + mXDisplay};
+}
+
+std::string SwayDesktop::socketPath() const {
+    return mRuntime.file(mSocketName);
+}
+
+std::optional<std::string> SwayDesktop::run(const std::vector<std::string>& command) {
+    const std::string name = "run-" + std::to_string(++mRuns);
+    ChildProcess::Launch launch;
+    launch.program = command.front();
+    launch.arguments = command;
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
+                                               {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"});
+    const std::vector<std::string> client = clientEnvironment();
+    launch.environment.insert(launch.environment.end(), client.begin(), client.end());
+    launch.environment.push_back("SWAYSOCK=" + mIpcSocket);
+    launch.stdoutPath = mRuntime.file(name + ".out");
+    launch.stderrPath = mRuntime.file(name + ".err");
+    ChildProcess tool(launch);
+    const std::optional<int> status = tool.waitForExit(kToolTimeout);
+    if (!status.has_value() || *status != 0) {
+        return std::nullopt;
+    }
+    return readFileBytes(launch.stdoutPath);
+}
+
+std::optional<std::string> SwayDesktop::swaymsg(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"swaymsg"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command);
+}
+
+std::optional<SwayDesktop::Rectangle> SwayDesktop::windowRectangle(const std::string& title) {
+    const std::optional<std::string> tree = swaymsg({"-t", "get_tree", "--raw"});
+    if (!tree.has_value()) {
+        return std::nullopt;
+    }
+    const std::string treeFile = mRuntime.file("tree.json");
+    writeFileBytes(treeFile, *tree);
+    // A container's rect holds its border; window_rect is the window inside it.
+    const std::optional<std::string> found =
+        run({"jq", "-r", "--arg", "title", title,
+             "first(.. | objects | select(.name? == $title)) | "
+             "\"\\(.rect.x + .window_rect.x) \\(.rect.y + .window_rect.y) "
+             "\\(.window_rect.width) \\(.window_rect.height)\"",
+             treeFile});
+    Rectangle rectangle{};
+    if (!found.has_value() || std::sscanf(found->c_str(), "%d %d %d %d", &rectangle.x, &rectangle.y,
+                                          &rectangle.width, &rectangle.height) != 4) {
+        return std::nullopt;
+    }
+    return rectangle;
+}
+
+Image SwayDesktop::capture(const Rectangle& area) {
+    const std::string picture = mRuntime.file("capture.ppm");
+    const std::string geometry = std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                                 std::to_string(area.width) + "x" + std::to_string(area.height);
+    if (!run({"grim", "-t", "ppm", "-g", geometry, picture}).has_value()) {
+        return {};
+    }
+    return Image::loadPpm(picture);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ChildProcess.h"
+#include "Image.h"
+#include "ScratchFolder.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A native Wayland desktop for one test: sway on wlroots' headless backend,
+// drawing in software (pixman) on one 1024 x 768 output, with Xwayland for
+// the programs that also need an X display (GLUT does), and every new
+// window floating at the size it asks for.
+//
+// sway refuses to run as root; as root it runs as nobody, in a runtime folder
+// of nobody's, and lets root's clients in to its Xwayland (which otherwise
+// admits its own user only). The runtime folder also holds its logs, and is
+// kept when the test fails.
+class SwayDesktop {
+public:
+    struct Rectangle {
+        int x, y, width, height;
+    };
+
+    // Throws std::runtime_error when sway or its Xwayland does not come up.
+    SwayDesktop();
+    ~SwayDesktop();
+    SwayDesktop(const SwayDesktop&) = delete;
+    SwayDesktop& operator=(const SwayDesktop&) = delete;
+
+    // XDG_RUNTIME_DIR, WAYLAND_DISPLAY and DISPLAY for a client of this desktop.
+    std::vector<std::string> clientEnvironment() const;
+    // The compositor's socket, for a client connected by path.
+    std::string socketPath() const;
+
+    // Runs swaymsg with these arguments; what it printed, or nothing if it failed.
+    std::optional<std::string> swaymsg(const std::vector<std::string>& arguments);
+    // Where the window of this title is on the output, without sway's border,
+    // once sway shows it: nothing while it is not in sway's tree.
+    std::optional<Rectangle> windowRectangle(const std::string& title);
+    // That part of the output as sway shows it (grim, through the screencopy protocol).
+    Image capture(const Rectangle& area);
+    void keepFiles() { mRuntime.keep(); }
+
+private:
+    // Runs a program to its end with the clients' environment; its output, or
+    // nothing if it failed.
+    std::optional<std::string> run(const std::vector<std::string>& command);
+    void waitForSockets();
+
+    ScratchFolder mRuntime{"viewer-wayland"};
+    std::unique_ptr<ChildProcess> mSway;
+    std::string mSocketName; // wayland-N, in the runtime folder
+    std::string mIpcSocket;  // sway-ipc.*.sock, for swaymsg
+    std::string mXDisplay;   // Xwayland's ":N"
+    int mRuns = 0;           // names the output files of run()
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
+struct xkb_context;
+struct xkb_keymap;
+
+// A keyboard of the test's own on a Wayland compositor's seat, through the
+// virtual keyboard protocol: the compositor sends its keys to the focused
+// window as it would a real keyboard's. One keyboard with one US keymap lives
+// as long as the object: a keyboard added and removed for every key loses the
+// keys typed in between, and SDL does not survive keymaps that change fast.
+class VirtualKeyboard {
+public:
+    // Connects to the compositor's socket `socketPath`; throws
+    // std::runtime_error when there is no compositor or it lacks the protocol.
+    explicit VirtualKeyboard(const std::string& socketPath);
+    ~VirtualKeyboard();
+    VirtualKeyboard(const VirtualKeyboard&) = delete;
+    VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
+
+    // Presses and releases the key of this evdev code (linux/input-event-codes.h),
+    // with Shift held around it if asked, and returns once the compositor has
+    // taken every request.
+    void tap(std::uint32_t evdevKey, bool shift = false);
+
+private:
+    static void announced(void* data, wl_registry* registry, std::uint32_t name,
+                          const char* interface, std::uint32_t version);
+    static void withdrawn(void* data, wl_registry* registry, std::uint32_t name);
+    void sendKeymap();
+    void key(std::uint32_t evdevKey, bool pressed);
+    void modifiers(std::uint32_t depressed);
+
+    wl_display* mDisplay = nullptr;
+    wl_registry* mRegistry = nullptr;
+    wl_seat* mSeat = nullptr;
+    zwp_virtual_keyboard_manager_v1* mManager = nullptr;
+    zwp_virtual_keyboard_v1* mKeyboard = nullptr;
+    xkb_context* mXkb = nullptr;
+    xkb_keymap* mKeymap = nullptr;
+    std::uint32_t mShiftMask = 0;
+    std::uint32_t mTime = 0; // milliseconds, made up: only their order matters
+};
