@@ -88,20 +88,11 @@ std::string XClient::wmName(Window window) {
 }
 
 std::optional<long> XClient::cardinalProperty(Window window, const char* property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::optional<long> value;
-    if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, property, False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 1) {
-        value = *reinterpret_cast<long*>(data); // Xlib hands 32-bit items out as longs
+    const std::vector<unsigned long> items = longItems(window, property, XA_CARDINAL);
+    if (items.size() != 1) {
+        return std::nullopt;
     }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return value;
+    return static_cast<long>(items.front());
 }
 
 std::string XClient::wmClass(Window window) {
@@ -361,24 +352,30 @@ void XClient::askManagerToClose(Window window) {
     sendToManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager, 0, 0, 0});
 }
 
-// A property holding window identifiers (type WINDOW, 32-bit items, which
-// Xlib hands out as longs); empty when the window does not have it.
-std::vector<XClient::Window> XClient::windowList(Window window, const char* property) {
-    Atom type = None;
+// A property of 32-bit items of this type, which Xlib hands out as longs;
+// empty when the window does not have it, or has it with another type.
+std::vector<unsigned long> XClient::longItems(Window window, const char* property, Atom type) {
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    std::vector<Window> windows;
+    std::vector<unsigned long> items;
     if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, property, False), 0, 1024, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+                           type, &actualType, &format, &count, &remaining, &data) == Success &&
         data != nullptr) {
-        if (type == XA_WINDOW && format == 32) {
-            const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(items, items + count);
+        if (actualType == type && format == 32) {
+            const unsigned long* first = reinterpret_cast<const unsigned long*>(data);
+            items.assign(first, first + count);
         }
         XFree(data);
     }
-    return windows;
+    return items;
+}
+
+// A property holding window identifiers (type WINDOW); empty when the window does not have it.
+std::vector<XClient::Window> XClient::windowList(Window window, const char* property) {
+    const std::vector<unsigned long> items = longItems(window, property, XA_WINDOW);
+    return std::vector<Window>(items.begin(), items.end());
 }
 
 // A request to the manager is a client message about the window, sent to the

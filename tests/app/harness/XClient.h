@@ -102,6 +102,7 @@ public:
 private:
     std::optional<Window> findIn(Window parent, const std::string& title);
     void fakeKey(KeySym key, bool press);
+    std::vector<unsigned long> longItems(Window window, const char* property, unsigned long type);
     std::vector<Window> windowList(Window window, const char* property);
     void sendToManager(Window window, const char* request, const std::array<long, 5>& data);
 
