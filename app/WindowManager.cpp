@@ -18,26 +18,28 @@ namespace {
 
 // With no display SDL falls back to drivers that "succeed" but show nothing;
 // the viewer would then spin unseen for ever. The message names what chose
-// the driver: the user's SDL_VIDEODRIVER, or SDL for want of a display.
+// the driver: the user's SDL_VIDEODRIVER, an unset DISPLAY, or an X server
+// that does not answer at the display DISPLAY names.
 void exitUnlessVisibleDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
         std::strcmp(driver, "dummy") != 0) {
         return;
     }
-    const char* shown = driver != nullptr ? driver : "none";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* display = SDL_getenv("DISPLAY");
+    std::string why;
     if (asked != nullptr && *asked != '\0') {
-        std::fprintf(stderr,
-                     "no display to show the window on: SDL_VIDEODRIVER is '%s', so SDL chose "
-                     "its '%s' video driver, which shows nothing\n",
-                     asked, shown);
+        why = std::string("SDL_VIDEODRIVER is '") + asked + "'";
+    } else if (display == nullptr || *display == '\0') {
+        why = "DISPLAY is not set";
     } else {
-        std::fprintf(stderr,
-                     "no display to show the window on: SDL chose the '%s' video driver "
-                     "(is DISPLAY set?)\n",
-                     shown);
+        why = std::string("no X server answers at DISPLAY '") + display + "'";
     }
+    std::fprintf(stderr,
+                 "no display to show the window on: %s, so SDL chose its '%s' video driver, "
+                 "which shows nothing\n",
+                 why.c_str(), driver != nullptr ? driver : "none");
     SDL_Quit();
     std::exit(EXIT_FAILURE);
 }

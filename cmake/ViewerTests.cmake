@@ -24,7 +24,7 @@
 #       folders with CMake's own tools (cmake --install, cpack) and runs what
 #       came out under private X servers, as the end-to-end tests do. It is
 #       one CTest test, not one per case: its cases share what it made once.
-#       It gets CMAKE_COMMAND, CPACK_COMMAND, VIEWER_BUILD_DIR (this build
+#       It gets CMAKE_COMMAND, CPACK_COMMAND, CTEST_COMMAND, VIEWER_BUILD_DIR (this build
 #       folder), VIEWER_VERSION (the project's) and VIEWER_HARDENED (1 when
 #       this build is hardened: optimised, neither sanitized nor fuzzing).
 #
@@ -207,6 +207,7 @@ function(viewer_install_test name)
     VIEWER_VERSION="${PROJECT_VERSION}"
     CMAKE_COMMAND="${CMAKE_COMMAND}"
     CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
+    CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"
     VIEWER_HARDENED=${VIEWER_HARDENED})
   # What it installs must be built first; cpack itself builds the rest.
   add_dependencies(${name} viewer)

@@ -182,8 +182,22 @@ struct StartFailure : NamedCase {
 // would spin for ever with no window anyone can see or close; a video subsystem
 // that cannot start is reported with SDL's own reason.
 const StartFailure kStartFailures[] = {
-    {{"DisplayUnset"}, ViewerSession::DisplaySetting::kUnset, {}, "(is DISPLAY set?)\n"},
-    {{"DisplayEmpty"}, ViewerSession::DisplaySetting::kEmpty, {}, "(is DISPLAY set?)\n"},
+    {{"DisplayUnset"},
+     ViewerSession::DisplaySetting::kUnset,
+     {},
+     "no display to show the window on: DISPLAY is not set, so SDL chose its 'offscreen' video "
+     "driver, which shows nothing\n"},
+    {{"DisplayEmpty"},
+     ViewerSession::DisplaySetting::kEmpty,
+     {},
+     "no display to show the window on: DISPLAY is not set, so SDL chose its 'offscreen' video "
+     "driver, which shows nothing\n"},
+    // A display number that no X server of this machine serves.
+    {{"DisplayNotAnswering"},
+     ViewerSession::DisplaySetting::kUnset,
+     {"DISPLAY=:65000"},
+     "no display to show the window on: no X server answers at DISPLAY ':65000', so SDL chose "
+     "its 'offscreen' video driver, which shows nothing\n"},
     {{"VideoCannotStart"},
      ViewerSession::DisplaySetting::kOwnServer,
      {"SDL_VIDEODRIVER=no-such-driver"},

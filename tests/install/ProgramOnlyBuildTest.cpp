@@ -4,6 +4,7 @@
 // parts that need the missing packages are skipped, with one line each. Asked
 // for explicitly, they are required, and configuring fails naming the
 // package. CMake is told to find neither package, as if it were not there.
+// And ctest, in any folder configured without the tests, fails and says so.
 #include "InstallChecks.h"
 #include "ScratchFolder.h"
 #include "ViewerFacts.h"
@@ -91,7 +92,33 @@ TEST_F(ProgramOnly, ConfigureSaysInOneLineEachWhatIsSkippedAndWhy) {
         output.find("-- The benchmarks: skipped, missing Debian packages: libbenchmark-dev\n"),
         std::string::npos)
         << output;
-    EXPECT_FALSE(fs::exists(sBuild / "CTestTestfile.cmake")) << "tests were set up";
+}
+
+// ctest in a folder without the tests fails, saying why, rather than finding
+// nothing to run, or finding the stale programs of an earlier configure with
+// the tests: reconfigured without them, nothing rebuilds those any more.
+TEST(WithoutTests, CtestFailsSayingSoInsteadOfRunningStalePrograms) {
+    ScratchFolder scratch("viewer-tests-turned-off");
+    const fs::path build = scratch.path() / "build";
+    const auto configureWith = [&](const std::string& tests) {
+        return runTool({CMAKE_COMMAND, "-S", VIEWER_SOURCE_DIR, "-B", build.string(),
+                        "-DVIEWER_BUILD_BENCHMARKS=OFF", "-DVIEWER_BUILD_TESTS=" + tests},
+                       scratch.path(), scratch.path());
+    };
+    ASSERT_TRUE(succeeded(configureWith("ON")));
+    ASSERT_TRUE(succeeded(configureWith("OFF")));
+
+    const ToolRun ctest =
+        runTool({CTEST_COMMAND, "--test-dir", build.string(), "--output-on-failure"},
+                scratch.path(), scratch.path());
+    EXPECT_NE(ctest.status, 0) << ctest.output;
+    EXPECT_NE(ctest.output.find("This build folder has no tests"), std::string::npos)
+        << ctest.output;
+    EXPECT_NE(ctest.output.find("out of 1\n"), std::string::npos) << "more than one test ran:\n"
+                                                                  << ctest.output;
+    if (HasFailure()) {
+        scratch.keep();
+    }
 }
 
 TEST_F(ProgramOnly, BuildsAndInstallsAViewerThatLoadsItsModelAndCloses) {
