@@ -2,9 +2,12 @@
 // It runs the viewer on the end-to-end tests' harness (its own Xvfb, the model
 // file in a scratch folder), presses 'p' and writes FOLDER/solar-system.png,
 // presses 't' and writes FOLDER/teapot.png, each the 700 x 700 window alone,
-// then closes the window as a user would. FOLDER defaults to the source tree's
-// docs/. A picture is written only once it shows what the README says it shows,
-// and the same picture always makes the same bytes. Exits non-zero on any failure.
+// then closes the window as a user would. A second run takes the small
+// pictures of the README's walk-through, FOLDER/walk-*.png, a quarter of the
+// window's size: the window before any key, after 'x', 't' and 'e', and after
+// a 100-pixel right drag and 't'. FOLDER defaults to the source tree's docs/.
+// A picture is written only once it shows what the README says it shows, and
+// the same picture always makes the same bytes. Exits non-zero on any failure.
 
 #include "CameraProjection.h"
 #include "Image.h"
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,6 +90,109 @@ void takePictures(ViewerSession& session, const std::filesystem::path& folder) {
     require(session.closesWithStatusZero(), "closing the window");
 }
 
+// A quarter of the picture's width and height, each pixel the mean of the
+// 4 x 4 it stands for.
+Image quarterSize(const Image& picture) {
+    constexpr int kFactor = 4;
+    const int width = picture.width() / kFactor;
+    const int height = picture.height() / kFactor;
+    std::vector<Rgb> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < kFactor; ++dy) {
+                for (int dx = 0; dx < kFactor; ++dx) {
+                    const Rgb pixel = picture.at(x * kFactor + dx, y * kFactor + dy);
+                    r += pixel.r;
+                    g += pixel.g;
+                    b += pixel.b;
+                }
+            }
+            constexpr int kCount = kFactor * kFactor;
+            pixels.push_back({static_cast<std::uint8_t>(r / kCount),
+                              static_cast<std::uint8_t>(g / kCount),
+                              static_cast<std::uint8_t>(b / kCount)});
+        }
+    }
+    return Image(width, height, std::move(pixels));
+}
+
+// Checks the whole window's picture, then writes it at a quarter of its size.
+void writeSmallChecked(ViewerSession& session, const Image& picture,
+                       const ::testing::AssertionResult& shows, const std::filesystem::path& path) {
+    session.record(picture, path.stem().string());
+    require(shows, path.filename().string());
+    writePng(quarterSize(picture), path);
+    std::printf("wrote %s\n", path.c_str());
+}
+
+::testing::AssertionResult showsNothingDrawn(const Image& picture) {
+    if (ScenePictures::isDrawnFrame(picture)) {
+        return ::testing::AssertionFailure() << "the window already shows a drawn frame";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isBlankWhite(const Image& picture) {
+    if (!ScenePictures::isDrawnFrame(picture) || picture.countDark() != 0) {
+        return ::testing::AssertionFailure()
+               << picture.countDark() << " dark pixels where the scene is out of view";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The README's walk-through, from a fresh start: each step's picture is
+// checked against the camera the step leaves.
+void takeWalkThrough(ViewerSession& session, const std::filesystem::path& folder) {
+    if (!session.waitUntilInteractive()) {
+        throw std::runtime_error("the viewer's window did not come up");
+    }
+    const Image start = session.settledCapture();
+    writeSmallChecked(session, start, showsNothingDrawn(start), folder / "walk-1-start.png");
+
+    // x moves the eye 100 units towards -x; the first frame is the solar system's.
+    const CameraProjection afterX = CameraProjection::atStart().withEye({-100.0, 0.0, -5400.0});
+    session.drawWith(XK_x);
+    const Image firstKey = session.settledCapture();
+    writeSmallChecked(session, firstKey, ScenePictures::showsSolarSystem(firstKey, afterX, 1),
+                      folder / "walk-2-first-key.png");
+
+    session.drawWith(XK_t);
+    const Image teapot = session.settledCapture();
+    writeSmallChecked(session, teapot, ScenePictures::showsTeapot(teapot, afterX),
+                      folder / "walk-3-teapot.png");
+
+    // e: each coordinate of the eye becomes eye x 1.1 + aim, the aim being the origin.
+    const CameraProjection afterE = afterX.withEye({-110.0, 0.0, -5940.0});
+    session.drawWith(XK_e);
+    const Image fartherAway = session.settledCapture();
+    writeSmallChecked(session, fartherAway, ScenePictures::showsTeapot(fartherAway, afterE),
+                      folder / "walk-4-e.png");
+
+    // 100 pixels to the right move the aim 100 units along x, past the edge
+    // of the view; the drag draws nothing, the next key does.
+    constexpr unsigned int kRightButton = 3;
+    session.drag(kRightButton, {350, 350}, {{400, 350}, {450, 350}});
+    session.drawWith(XK_t);
+    const Image outOfView = session.settledCapture();
+    writeSmallChecked(session, outOfView, isBlankWhite(outOfView),
+                      folder / "walk-5-right-drag.png");
+    require(session.closesWithStatusZero(), "closing the window");
+}
+
+// Runs `take` on a session of its own, whose files are kept when it fails.
+void inSession(void (*take)(ViewerSession&, const std::filesystem::path&),
+               const std::filesystem::path& folder) {
+    ViewerSession session;
+    try {
+        take(session, folder);
+    } catch (const std::exception&) {
+        session.keepFiles();
+        throw;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,13 +205,8 @@ int main(int argc, char** argv) {
                                              : std::filesystem::path(VIEWER_SOURCE_DIR) / "docs";
     try {
         std::filesystem::create_directories(folder);
-        ViewerSession session;
-        try {
-            takePictures(session, folder);
-        } catch (const std::exception&) {
-            session.keepFiles();
-            throw;
-        }
+        inSession(takePictures, folder);
+        inSession(takeWalkThrough, folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "readme_pictures: %s\n", error.what());
         return 1;
