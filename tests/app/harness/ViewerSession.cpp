@@ -54,11 +54,16 @@ ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeo
         options.prepareFolder(mScratch);
     }
     if (options.display == DisplaySetting::kOwnServer) {
-        mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
-        mX = std::make_unique<XClient>(mServer->displayName());
+        if (options.server.empty()) {
+            mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
+            mDisplayName = mServer->displayName();
+        } else {
+            mDisplayName = options.server;
+        }
+        mX = std::make_unique<XClient>(mDisplayName);
         mX->watchMappedWindows(); // before the viewer can map its window
         if (options.desktop == Desktop::kOpenbox) {
-            mManager = std::make_unique<Openbox>(mServer->displayName(), mScratch);
+            mManager = std::make_unique<Openbox>(mDisplayName, mScratch);
         }
     }
     startViewer(options);
@@ -89,8 +94,8 @@ void ViewerSession::startViewer(const Options& options) {
     // The outer session's display, or a forced SDL driver, must not leak in.
     launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
                                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    if (mServer) {
-        launch.environment.push_back("DISPLAY=" + mServer->displayName());
+    if (!mDisplayName.empty()) {
+        launch.environment.push_back("DISPLAY=" + mDisplayName);
     } else if (options.display == DisplaySetting::kEmpty) {
         launch.environment.push_back("DISPLAY=");
     }

@@ -56,6 +56,9 @@ public:
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
+        // With kOwnServer: ":N" of an X server the test started itself (Xorg
+        // with two monitors, say), used in place of a new Xvfb; empty: an Xvfb.
+        std::string server;
         Desktop desktop = Desktop::kBareServer; // with the session's own server
         std::vector<std::string> environment;   // extra NAME=value entries for the viewer
         // Lays out the working folder before the viewer starts, after the model copy.
@@ -127,12 +130,13 @@ public:
     std::optional<long> residentKib() { return mViewer->residentKib(); }
     std::optional<long> peakResidentKib() const { return mViewer->peakResidentKib(); }
     // ":N" of the session's own X server, for other programs that drive the window.
-    const std::string& displayName() const { return mServer->displayName(); }
+    const std::string& displayName() const { return mDisplayName; }
     // A path inside the viewer's working folder.
     std::string file(const std::string& relativePath) const { return mScratch.file(relativePath); }
-    // Takes the X server away under the running viewer. Our own connection goes
-    // first, so that the viewer alone sees the server die; from then on only the
-    // process calls (signal, waitForExit, the output) may be used.
+    // Takes the X server away under the running viewer (the session's own
+    // Xvfb). Our own connection goes first, so that the viewer alone sees the
+    // server die; from then on only the process calls (signal, waitForExit,
+    // the output) may be used.
     void stopServer();
 
     std::string standardOutput() const;
@@ -153,6 +157,7 @@ private:
 
     ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
+    std::string mDisplayName; // the viewer's X server, ours or the test's
     std::unique_ptr<XClient> mX;
     std::unique_ptr<Openbox> mManager;
     std::unique_ptr<ChildProcess> mViewer;

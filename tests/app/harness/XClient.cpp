@@ -166,6 +166,13 @@ XClient::Size XClient::size(Window window) {
     return {attributes.width, attributes.height};
 }
 
+XClient::Position XClient::position(Window window) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 bool XClient::isViewable(Window window) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(mDisplay, window, &attributes) != 0 &&

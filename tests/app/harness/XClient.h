@@ -27,6 +27,9 @@ public:
     struct Size {
         int width, height;
     };
+    struct Position {
+        int x, y;
+    };
     struct MappedWindow {
         Window window;
         std::chrono::steady_clock::time_point at; // when the server's MapNotify reached us
@@ -51,6 +54,8 @@ public:
     // The class half of WM_CLASS, what a dock matches a desktop entry's StartupWMClass with.
     std::string wmClass(Window window);
     Size size(Window window);
+    // Where the window's top-left corner is on the screen, in root coordinates.
+    Position position(Window window);
     bool isViewable(Window window);
     // Whether the size hints leave the window free to change size.
     bool isResizable(Window window);
