@@ -17,6 +17,7 @@ test_packages=(
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base
   sway xwayland grim jq x11-xserver-utils libwayland-bin libwayland-dev libxkbcommon-dev
+  xserver-xorg-core xserver-xorg-video-dummy
 )
 
 case "${1:-build}" in
