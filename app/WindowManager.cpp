@@ -13,7 +13,9 @@ namespace {
 [[noreturn]] void exitWithError(const char* step, const std::string& reason) {
     std::fprintf(stderr, "%s: %s\n", step, reason.c_str());
     SDL_Quit();
-    std::exit(EXIT_FAILURE);
+    // Only the main thread ever ends the program: SDL's timer thread, the one
+    // other thread, only pushes events, and it is not started yet.
+    std::exit(EXIT_FAILURE); // NOLINT(concurrency-mt-unsafe)
 }
 
 // With no display SDL falls back to drivers that "succeed" but show nothing;
@@ -36,12 +38,9 @@ void exitUnlessVisibleDriver() {
     } else {
         why = std::string("no X server answers at DISPLAY '") + display + "'";
     }
-    std::fprintf(stderr,
-                 "no display to show the window on: %s, so SDL chose its '%s' video driver, "
-                 "which shows nothing\n",
-                 why.c_str(), driver != nullptr ? driver : "none");
-    SDL_Quit();
-    std::exit(EXIT_FAILURE);
+    why += std::string(", so SDL chose its '") + (driver != nullptr ? driver : "none") +
+           "' video driver, which shows nothing";
+    exitWithError("no display to show the window on", why);
 }
 
 // A Wayland compositor shows a surface only once it has been given a buffer,

@@ -30,7 +30,9 @@ void requireX11() {
 }
 
 std::string glString(GLenum name) {
-    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    // GL hands its strings out as const GLubyte*.
+    const auto* text =
+        reinterpret_cast<const char*>(glGetString(name)); // NOLINT(*-reinterpret-cast)
     return text != nullptr ? text : "unknown";
 }
 

@@ -49,7 +49,7 @@ Snapshot takeSnapshot() {
     appendLight(snapshot.state, GL_POSITION);
     appendLight(snapshot.state, GL_DIFFUSE);
     appendLight(snapshot.state, GL_SPECULAR);
-    snapshot.state.push_back(glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f);
+    snapshot.state.push_back(glIsEnabled(GL_LIGHT0) == GL_TRUE ? 1.0f : 0.0f);
     appendMaterial(snapshot.state, GL_AMBIENT, 4);
     appendMaterial(snapshot.state, GL_DIFFUSE, 4);
     appendMaterial(snapshot.state, GL_SPECULAR, 4);

@@ -67,7 +67,9 @@ void RawFrame::solarSystem() {
     glutWireSphere(2.0 * kRadius, 20, 10);
 }
 
-void RawFrame::teaPot() {
+// A member like the other two drawables, which the bench calls through one
+// pointer to member.
+void RawFrame::teaPot() { // NOLINT(readability-convert-member-functions-to-static)
     beginFrame();
     glutWireTeapot(5.0);
 }

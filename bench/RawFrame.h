@@ -20,7 +20,7 @@ public:
     void points();
 
 private:
-    void beginFrame();
+    static void beginFrame();
     void sendPoints();
 
     const aiScene* mPoints;

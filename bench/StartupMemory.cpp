@@ -122,9 +122,13 @@ Run measureOnce(ViewerSession& session, const Options& options) {
     if (!closed) {
         throw std::runtime_error(closed.message());
     }
+    const std::optional<long> peak = session.peakResidentKib();
+    if (!peak.has_value()) {
+        throw std::runtime_error("its peak resident memory could not be read");
+    }
     return {millisecondsBetween(session.startedAt(), *mapped),
-            millisecondsBetween(session.startedAt(), *loaded), *resident / 1024.0,
-            *session.peakResidentKib() / 1024.0};
+            millisecondsBetween(session.startedAt(), *loaded),
+            static_cast<double>(*resident) / 1024.0, static_cast<double>(*peak) / 1024.0};
 }
 
 Run measure(const std::string& program, const Options& options) {
@@ -178,7 +182,10 @@ void printTable(const std::vector<Run>& viewer, const std::vector<Run>& bare, in
     std::printf("|---|---|---|---|\n");
     bool met = true;
     for (const Figure& figure : kFigures) {
-        std::vector<double> ofViewer, ofBare;
+        std::vector<double> ofViewer;
+        std::vector<double> ofBare;
+        ofViewer.reserve(viewer.size());
+        ofBare.reserve(bare.size());
         for (const Run& run : viewer) {
             ofViewer.push_back(run.*figure.value);
         }
@@ -202,7 +209,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         return usage(argv[0]);
     }
-    std::vector<Run> viewer, bare;
+    std::vector<Run> viewer;
+    std::vector<Run> bare;
     try {
         for (int run = 0; run < options.runs; ++run) {
             viewer.push_back(measure(options.viewer, options));

@@ -32,11 +32,15 @@
 # Test programs get VIEWER_SOURCE_DIR, the source tree's absolute path, to find
 # the committed files they read; each runs in its own build folder.
 #
-# Sanitized builds (VIEWER_SANITIZE): every test gets the sanitizer options, the
-# preloaded keep_libraries_loaded library and the report folder in its
-# environment, its timeout multiplied by VIEWER_TEST_TIMEOUT_SCALE, and the
-# sanitizer_reports fixture, whose last step fails if any process of any test
-# left a report (tests/sanitizers/SanitizerReports.cmake).
+# Every test's timeout is multiplied by VIEWER_TEST_TIMEOUT_SCALE (4 in a
+# sanitized build, 1 otherwise), and every test gets that scale in its
+# environment under the same name: the harness multiplies its own deadlines by
+# it (tests/support/Deadlines.h), so that they grow as CTest's do.
+#
+# Sanitized builds (VIEWER_SANITIZE): every test also gets the sanitizer
+# options, the preloaded keep_libraries_loaded library and the report folder in
+# its environment, and the sanitizer_reports fixture, whose last step fails if
+# any process of any test left a report (tests/sanitizers/SanitizerReports.cmake).
 
 include(GoogleTest)
 
@@ -50,8 +54,9 @@ set(VIEWER_SANITIZER_REPORTS ${PROJECT_BINARY_DIR}/sanitizer-reports)
 
 # The environment every test runs in, as a list of NAME=value entries.
 function(viewer_test_environment out)
+  set(scale "VIEWER_TEST_TIMEOUT_SCALE=${VIEWER_TEST_TIMEOUT_SCALE}")
   if(NOT VIEWER_SANITIZE)
-    set(${out} "" PARENT_SCOPE)
+    set(${out} ${scale} PARENT_SCOPE)
     return()
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
@@ -85,6 +90,7 @@ function(viewer_test_environment out)
   set(common "halt_on_error=1:print_stacktrace=1")
   set(reported "${common}:exitcode=86:log_path=${VIEWER_SANITIZER_REPORTS}/report")
   set(${out}
+    ${scale}
     "ASAN_OPTIONS=${reported}:detect_leaks=1:strict_string_checks=1:verify_asan_link_order=0:intercept_tls_get_addr=0"
     "LSAN_OPTIONS=${reported}:suppressions=${sanitizers}/suppressions.txt:print_suppressions=0:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=${common}:abort_on_error=1"
@@ -104,9 +110,10 @@ function(viewer_set_test_properties)
   list(REMOVE_DUPLICATES value_LABELS)
   set(value_TIMEOUT ${timeout})
   viewer_test_environment(environment)
-  if(environment)
-    list(APPEND names ENVIRONMENT FIXTURES_REQUIRED)
-    set(value_ENVIRONMENT ${environment})
+  list(APPEND names ENVIRONMENT)
+  set(value_ENVIRONMENT ${environment})
+  if(VIEWER_SANITIZE)
+    list(APPEND names FIXTURES_REQUIRED)
     set(value_FIXTURES_REQUIRED sanitizer_reports)
   endif()
   while(arg_PROPERTIES)

@@ -117,7 +117,7 @@ void WrapperSDL::EventController::DoEventsLoop(SDL_Window* window, Modele* model
     bool quit = false;
     while (!quit) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (SDL_PollEvent(&event) != 0) {
             if (Handle_SDL_Event(&event, window, modele)) {
                 quit = true;
             }
@@ -155,7 +155,8 @@ bool WrapperSDL::EventController::Handle_SDL_Event(const SDL_Event* event, SDL_W
         HandleButtonUp(event->button);
         return false;
     default:
-        std::fwrite(kUnhandled, 1, sizeof kUnhandled - 1, stderr);
+        // A console line: a failed write has nowhere left to be reported.
+        std::fwrite(kUnhandled, 1, sizeof kUnhandled - 1, stderr); // NOLINT(cert-err33-c)
         return false;
     }
 }

@@ -82,7 +82,9 @@ void makeTempDir() {
     }
     gTempDir = pattern;
     gModelPath = gTempDir + "/input.3ds";
-    std::atexit(removeTempDir);
+    if (std::atexit(removeTempDir) != 0) {
+        fail("atexit", "cannot register the removal of the temporary folder");
+    }
 }
 
 // The loader prints one line per load on standard output; libFuzzer reports on

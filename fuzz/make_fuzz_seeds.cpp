@@ -11,8 +11,8 @@
 namespace {
 
 struct Fixture {
-    const char* fileName;
-    ModelWriter::Mesh mesh;
+    const char* fileName = nullptr;
+    ModelWriter::Mesh mesh{};
 };
 
 std::vector<Fixture> fixtures() {

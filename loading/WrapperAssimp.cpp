@@ -26,7 +26,7 @@ WrapperAssimp* WrapperAssimp::getInstance() {
     return sInstance;
 }
 
-void WrapperAssimp::rechargeScene(std::string path) {
+void WrapperAssimp::rechargeScene(const std::string& path) {
     // ReadFile first frees the previous scene, so mScene must follow it at once.
     mScene = importer.ReadFile(path.c_str(), kPostProcessSteps);
     if (mScene != nullptr) {

@@ -15,7 +15,7 @@ public:
     const aiScene* getScene() const { return mScene; }
     // Replaces the current scene with the file's, or with none if it fails, and
     // prints the outcome on standard output.
-    void rechargeScene(std::string path);
+    void rechargeScene(const std::string& path);
 
     WrapperAssimp(const WrapperAssimp&) = delete;
     WrapperAssimp& operator=(const WrapperAssimp&) = delete;

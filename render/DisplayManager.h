@@ -12,7 +12,7 @@ public:
 
     void setWindowChanged() { mWindowChanged = true; }
     void Affichage(const Modele& modele);
-    void Redimensionnement(const Modele& modele);
+    static void Redimensionnement(const Modele& modele);
 
 private:
     bool mWindowChanged;

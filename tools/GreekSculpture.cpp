@@ -43,7 +43,8 @@ Profile sampleSpline(const Profile& controls, int samples) {
     const auto control = [&](int i) { return controls[std::clamp(i, 0, last)]; };
     Profile curve;
     for (int s = 0; s < samples; ++s) {
-        const float u = static_cast<float>(last) * static_cast<float>(s) / (samples - 1);
+        const float u =
+            static_cast<float>(last) * static_cast<float>(s) / static_cast<float>(samples - 1);
         const int segment = std::min(static_cast<int>(u), last - 1);
         const float t = u - static_cast<float>(segment);
         curve.push_back(catmullRom(control(segment - 1), control(segment), control(segment + 1),

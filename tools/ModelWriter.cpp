@@ -79,7 +79,8 @@ std::unique_ptr<aiScene> makeScene(const std::vector<SourceMesh>& meshes) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("root");
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
+    scene->mMaterials = new aiMaterial*[1];
+    scene->mMaterials[0] = new aiMaterial();
     scene->mNumMeshes = static_cast<unsigned int>(meshes.size());
     scene->mMeshes = new aiMesh*[scene->mNumMeshes];
     scene->mRootNode->mNumMeshes = scene->mNumMeshes;

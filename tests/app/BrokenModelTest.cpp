@@ -48,8 +48,6 @@ constexpr unsigned int kLoaderSteps =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates;
 constexpr int kDefaultMutants = 3;
 
-enum class Outcome { kLoads, kFails };
-
 std::string modelBytes() {
     return readFileBytes(ViewerSession::modelSource());
 }
@@ -203,23 +201,23 @@ std::string pictureOfTheTeapot() {
 
 struct BrokenModel : NamedCase {
     Layout lay;
-    Outcome expected;
+    Loads expected;
 };
 
 const BrokenModel kBrokenModels[] = {
     {{"FolderWithoutTheFile"},
      [](const fs::path& modelPath) { fs::create_directories(modelPath.parent_path()); },
-     Outcome::kFails},
-    {{"EmptyFile"}, bytesOf([] { return std::string(); }), Outcome::kFails},
+     Loads::kFailed},
+    {{"EmptyFile"}, bytesOf([] { return std::string(); }), Loads::kFailed},
     {{"DirectoryAtThePath"},
      [](const fs::path& modelPath) { fs::create_directories(modelPath); },
-     Outcome::kFails},
-    {{"CutInTheHeader"}, bytesOf([] { return modelBytes().substr(0, 4); }), Outcome::kFails},
-    {{"CutToHalf"}, bytesOf([] { return cutTo(0.5); }), Outcome::kFails},
+     Loads::kFailed},
+    {{"CutInTheHeader"}, bytesOf([] { return modelBytes().substr(0, 4); }), Loads::kFailed},
+    {{"CutToHalf"}, bytesOf([] { return cutTo(0.5); }), Loads::kFailed},
     {{"LastByteMissing"},
      bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
-     Outcome::kFails},
-    {{"GarbageBytes"}, bytesOf([] { return seededGarbage(64 * 1024); }), Outcome::kFails},
+     Loads::kFailed},
+    {{"GarbageBytes"}, bytesOf([] { return seededGarbage(64 * 1024); }), Loads::kFailed},
     // Opening a FIFO blocks until a writer comes, and a device may never end:
     // the loader must refuse both rather than hang before the window is usable.
     {{"FifoAtThePath"},
@@ -227,29 +225,29 @@ const BrokenModel kBrokenModels[] = {
          fs::create_directories(modelPath.parent_path());
          ASSERT_EQ(mkfifo(modelPath.c_str(), 0600), 0) << "mkfifo failed";
      },
-     Outcome::kFails},
+     Loads::kFailed},
     {{"LinkToAnEndlessDevice"},
      [](const fs::path& modelPath) {
          fs::create_directories(modelPath.parent_path());
          fs::create_symlink("/dev/zero", modelPath);
      },
-     Outcome::kFails},
+     Loads::kFailed},
     {{"MainChunkLongerThanTheFile"},
      bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
-     Outcome::kFails},
+     Loads::kFailed},
     {{"VertexCountsBeyondTheirChunks"},
      bytesOf([] { return withVertexCount(0xFFFFu); }),
-     Outcome::kFails},
-    {{"FacesWithoutVertices"}, bytesOf([] { return withVertexCount(0); }), Outcome::kFails},
+     Loads::kFailed},
+    {{"FacesWithoutVertices"}, bytesOf([] { return withVertexCount(0); }), Loads::kFailed},
     // The importer clamps an index past the vertices, with a warning.
     {{"FaceIndicesOutOfRange"},
      bytesOf([] { return withFirstFaceIndex(0xFFF0u); }),
-     Outcome::kLoads},
-    {{"ObjRenamed"}, writtenAs("obj"), Outcome::kFails},
-    {{"AsciiPlyRenamed"}, writtenAs("ply"), Outcome::kFails},
-    {{"BinaryStlRenamed"}, writtenAs("stlb"), Outcome::kFails},
-    {{"PngRenamed"}, bytesOf(pictureOfTheTeapot), Outcome::kFails},
-    {{"LargeModel300kFaces"}, writeLargeSculpture, Outcome::kLoads},
+     Loads::kSucceeded},
+    {{"ObjRenamed"}, writtenAs("obj"), Loads::kFailed},
+    {{"AsciiPlyRenamed"}, writtenAs("ply"), Loads::kFailed},
+    {{"BinaryStlRenamed"}, writtenAs("stlb"), Loads::kFailed},
+    {{"PngRenamed"}, bytesOf(pictureOfTheTeapot), Loads::kFailed},
+    {{"LargeModel300kFaces"}, writeLargeSculpture, Loads::kSucceeded},
 };
 
 // ---------------------------------------------------------------------------
@@ -268,29 +266,7 @@ AssertionResult noSanitizerReport(const std::string& standardError) {
     return AssertionSuccess();
 }
 
-// Both loads went the expected way: two success lines, or the same error twice.
-AssertionResult reportsBothLoads(const std::string& first, const std::string& last,
-                                 Outcome expected) {
-    if (expected == Outcome::kLoads) {
-        if (first != ViewerFacts::kLoaded || last != ViewerFacts::kLoaded) {
-            return AssertionFailure()
-                   << "expected two loads, got \"" << first << "\" and \"" << last << "\"";
-        }
-        return AssertionSuccess();
-    }
-    const std::string errorStart = ViewerFacts::kLoadError;
-    if (first.compare(0, errorStart.size(), errorStart) != 0 || first.size() == errorStart.size()) {
-        return AssertionFailure() << "expected an error with the importer's text, got \"" << first
-                                  << "\"";
-    }
-    if (last != first) {
-        return AssertionFailure() << "the second load reported \"" << last
-                                  << "\" after the first reported \"" << first << "\"";
-    }
-    return AssertionSuccess();
-}
-
-void runViewerOver(const Layout& lay, Outcome expected) {
+void runViewerOver(const Layout& lay, Loads expected) {
     ViewerSession::Options options;
     options.withModel = false;
     options.prepareFolder = [&lay](const ScratchFolder& folder) {
@@ -304,13 +280,10 @@ void runViewerOver(const Layout& lay, Outcome expected) {
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
     EXPECT_TRUE(noSanitizerReport(session.standardError()));
-    const std::vector<std::string> lines = session.outputLines();
-    ASSERT_EQ(lines.size(), 4u) << session.standardOutput();
-    EXPECT_TRUE(reportsBothLoads(lines.front(), lines.back(), expected));
-    std::cout << "the viewer reported: " << lines.front() << "\n";
     // Between the two reports, the echoes of the two keys, byte for byte.
-    EXPECT_EQ(session.standardOutput(),
-              lines.front() + "\n" + keyEcho("P") + keyEcho("T") + lines.back() + "\n");
+    EXPECT_TRUE(reportsBothLoadsAround(session, expected, keyEcho("P") + keyEcho("T")));
+    const std::vector<std::string> lines = session.outputLines();
+    std::cout << "the viewer reported: " << (lines.empty() ? "" : lines.front()) << "\n";
 }
 
 class BrokenModels : public ::testing::TestWithParam<BrokenModel> {};
@@ -363,10 +336,10 @@ std::string mutant(unsigned int seed) {
     return bytes;
 }
 
-Outcome referenceOutcome(const fs::path& path) {
+Loads referenceOutcome(const fs::path& path) {
     Assimp::Importer reference;
-    return reference.ReadFile(path.string(), kLoaderSteps) != nullptr ? Outcome::kLoads
-                                                                      : Outcome::kFails;
+    return reference.ReadFile(path.string(), kLoaderSteps) != nullptr ? Loads::kSucceeded
+                                                                      : Loads::kFailed;
 }
 
 int mutantCount() {
@@ -384,8 +357,8 @@ TEST(MutatedModels, LoadOrFailAsTheImporterSaysAndLeaveTheViewerWorking) {
         const fs::path file = reference.file("mutant.3ds");
         const std::string bytes = mutant(static_cast<unsigned int>(seed));
         ASSERT_TRUE(writeFileBytes(file, bytes));
-        const Outcome expected = referenceOutcome(file);
-        loaded += expected == Outcome::kLoads ? 1 : 0;
+        const Loads expected = referenceOutcome(file);
+        loaded += expected == Loads::kSucceeded ? 1 : 0;
         runViewerOver(
             [&bytes](const fs::path& modelPath) { ASSERT_TRUE(writeFileBytes(modelPath, bytes)); },
             expected);

@@ -120,23 +120,17 @@ TEST_P(Desktop, ResizedByTheManagerItsNextFramesFillTheNewSize) {
     constexpr int kHeight = 500;
     ViewerSession session(onOpenbox());
     ASSERT_TRUE(session.waitUntilInteractive());
-    session.drawWith(XK_p);
+    session.drawWith(XK_p); // the first frame
 
     session.x().askManagerToMoveResize(session.window(), kLeft, kTop, kWidth, kHeight);
     ASSERT_TRUE(session.waitForWindowSize(kWidth, kHeight))
         << "the manager left the window at " << session.x().size(session.window()).width << "x"
         << session.x().size(session.window()).height;
-    // Software GL may give the first frame after a resize the old buffer size.
-    session.tapKey(XK_p);
-    session.settledCapture();
-    session.tapKey(XK_p);
-    const CameraProjection camera = CameraProjection::atStart(kWidth, kHeight);
-    const Image resized = session.waitForPicture(
-        [&](const Image& picture) { return ScenePictures::showsSolarSystem(picture, camera, 3); });
-    session.record(resized, "resized");
+    const ResizedFrame frame = drawSolarSystemAtNewSize(session, kWidth, kHeight, 1);
+    const Image& resized = frame.picture;
     ASSERT_EQ(resized.width(), kWidth);
     ASSERT_EQ(resized.height(), kHeight);
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(resized, camera, 3));
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(resized, frame.camera, frame.framesDrawn));
     EXPECT_EQ(resized.whiteFraction({kWidth - 1, 0, kWidth, kHeight}), 1.0) << "right edge";
     EXPECT_EQ(resized.whiteFraction({0, kHeight - 1, kWidth, kHeight}), 1.0) << "bottom edge";
 

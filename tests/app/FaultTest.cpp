@@ -3,6 +3,7 @@
 // is up, whatever the viewer is busy with.
 #include "CaseTable.h"
 #include "ChildProcess.h"
+#include "Deadlines.h"
 #include "LargeModel.h"
 #include "Polling.h"
 #include "ViewerFacts.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr unsigned int kLeftButton = XClient::kLeftButton;
 constexpr unsigned int kRightButton = XClient::kRightButton;
 
+// Bounds of a plain build; the session's waits scale them (Deadlines.h).
 constexpr auto kGoneTimeout = std::chrono::seconds(10);
 constexpr auto kBusyTimeout = std::chrono::seconds(10);
 // Enough key-downs that the typist is still at it whenever the fault comes.
@@ -91,7 +93,9 @@ bool startTyping(User& user) {
                      kBusyTimeout);
 }
 
-// Presses `button` and moves away from the press point.
+// Presses `button` and moves away from the press point, then waits until the
+// viewer has handled the press and every motion: the fault strikes a drag in
+// progress, not events still on their way.
 bool startDrag(User& user, unsigned int button) {
     if (!user.session.waitUntilInteractive()) {
         return false;
@@ -103,7 +107,7 @@ bool startDrag(User& user, unsigned int button) {
         x.movePointer(user.session.window(), kDragFrom.x + kDragStep * step,
                       kDragFrom.y + step % 5);
     }
-    return true;
+    return user.session.syncInPlace();
 }
 
 // Moves back to the press point and lets go.
@@ -198,8 +202,8 @@ TEST_P(ServerGone, EndsTheViewerPromptlyWithAFailureStatus) {
     const auto gone = std::chrono::steady_clock::now();
     session.stopServer();
     const std::optional<int> status = session.waitForExit(kGoneTimeout);
-    ASSERT_TRUE(status.has_value())
-        << "still running " << kGoneTimeout.count() << " s after its X server went away";
+    ASSERT_TRUE(status.has_value()) << "still running " << scaledDeadline(kGoneTimeout).count()
+                                    << " ms after its X server went away";
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - gone);
     std::cout << "ended " << took.count() << " ms after the server, with "

@@ -9,6 +9,7 @@
 // is sized for the default storm:
 //   VIEWER_SOAK_SCALE=30 build/tests/app/app_SoakTest
 #include "ChildProcess.h"
+#include "Deadlines.h"
 #include "Polling.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
@@ -50,16 +51,12 @@ constexpr int kWarmUpRounds = 2;
 // would pass these within a few rounds at the long soak's scale.
 constexpr double kGrowthFraction = 0.10;
 constexpr long kGrowthSlackKib = 8 * 1024;
-constexpr auto kAnswerTimeout = std::chrono::seconds(30);
-constexpr auto kSettleTime = std::chrono::milliseconds(50);
+constexpr auto kAnswerTimeout = std::chrono::seconds(30); // scaled by waitUntil
 constexpr auto kBetweenTaps = std::chrono::milliseconds(2);
 
-// A key tap and the unhandled-event reports it owes: its release, the text a
-// printable key types, and the release of Shift held around it.
 struct Tap {
     XClient::KeySym key;
     bool shift;
-    int reports;
 };
 
 // Bound keys in pairs that undo each other, so the camera comes back to where
@@ -67,16 +64,15 @@ struct Tap {
 // follows itself, so SDL never takes a release and the next press for an
 // auto-repeat.
 const std::vector<Tap> kKeyCycle = {
-    {XK_x, false, 2},      {XK_x, true, 3},      {XK_q, false, 2},    {XK_y, false, 2},
-    {XK_y, true, 3},       {XK_z, false, 2},     {XK_z, true, 3},     {XK_space, false, 2},
-    {XK_Up, false, 1},     {XK_Down, false, 1},  {XK_Left, false, 1}, {XK_Right, false, 1},
-    {XK_1, false, 2},      {XK_e, false, 2},     {XK_r, false, 2},    {XK_a, false, 2},
-    {XK_a, true, 3},       {XK_F5, false, 1},    {XK_t, false, 2},    {XK_p, false, 2},
-    {XK_Return, false, 1}, {XK_Escape, true, 2},
+    {XK_x, false},      {XK_x, true},      {XK_q, false},     {XK_y, false},  {XK_y, true},
+    {XK_z, false},      {XK_z, true},      {XK_space, false}, {XK_Up, false}, {XK_Down, false},
+    {XK_Left, false},   {XK_Right, false}, {XK_1, false},     {XK_e, false},  {XK_r, false},
+    {XK_a, false},      {XK_a, true},      {XK_F5, false},    {XK_t, false},  {XK_p, false},
+    {XK_Return, false}, {XK_Escape, true},
 };
 // 'a' narrows the opening angle by a fifth, Shift+'a' widens it back.
-const Tap kNarrow{XK_a, false, 2};
-const Tap kWiden{XK_a, true, 3};
+const Tap kNarrow{XK_a, false};
+const Tap kWiden{XK_a, true};
 
 // Largest first, so that the warm-up meets every size. The window stays where
 // SDL centred it, at (290, 162): no size may take it past the screen's edge,
@@ -138,7 +134,7 @@ public:
         std::this_thread::sleep_for(kBetweenTaps);
         ++mTaps;
         mKeyDowns += tap.shift ? 2 : 1;
-        mReports += tap.reports;
+        mReports += ViewerSession::unhandledReportsOfTap(tap.key, tap.shift);
     }
 
     int keyDowns() const { return mKeyDowns; }
@@ -198,8 +194,8 @@ AssertionResult handledEverythingSent(ViewerSession& session, const Storm& storm
     if (!waitUntil([&] { return session.unhandledEventReports() >= storm.reports(); },
                    kAnswerTimeout)) {
         return AssertionFailure() << session.unhandledEventReports() << " of " << storm.reports()
-                                  << " unhandled-event reports after " << kAnswerTimeout.count()
-                                  << " s";
+                                  << " unhandled-event reports after "
+                                  << scaledDeadline(kAnswerTimeout).count() << " ms";
     }
     return AssertionSuccess();
 }
@@ -207,7 +203,7 @@ AssertionResult handledEverythingSent(ViewerSession& session, const Storm& storm
 // Narrowing and widening the view must each show a new frame.
 AssertionResult drawsOnABoundKey(ViewerSession& session, Storm& storm) {
     for (const Tap& tap : {kNarrow, kWiden}) {
-        std::this_thread::sleep_for(kSettleTime);
+        ViewerSession::settle();
         const Image before = session.capture();
         storm.tap(tap);
         const Image after = session.waitForPicture([&before](const Image& now) {

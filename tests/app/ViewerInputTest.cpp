@@ -1,4 +1,6 @@
-// Keys and mouse drags as a user gives them, judged by the frames that follow.
+// Keys and mouse drags as a user gives them, judged by the frames that follow:
+// each bound key and each drag changes the camera by its own step, as the
+// next frame shows, and scene keys switch scenes while the solar system turns.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ScenePictures.h"
@@ -248,11 +250,16 @@ TEST_P(LeftDrags, TurnTheCameraAboutTheScene) {
 }
 
 // Each motion adds pi / 5400 radians per pixel of horizontal distance from the
-// press point, and the eye goes to 5400 * (-sin, 0, cos) of the sum.
+// press point, and the eye goes to 5400 * (-sin, 0, cos) of the sum. The eye
+// turns about the aim point, so the central sphere stays put; the orbiting
+// one, 30 units along x, shows 30 cos(turn) units from it. Every row that turns
+// turns by 9 degrees or more, so that a turn twice as large as it must be moves
+// that sphere by some 9 pixels or more, past the picture's tolerance.
 const LeftDrag kLeftDrags[] = {
-    // 54 pixels: pi / 100 radians, 1.8 degrees.
-    {{"Right54"}, {{404, 350}}, {-169.61809902189273, 0.0, 5397.33542597495}},
-    {{"Left54"}, {{296, 350}}, {169.61809902189273, 0.0, 5397.33542597495}},
+    // 270 pixels: pi / 20 radians, 9 degrees; 30 cos 9 degrees = 29.63 units,
+    // 30 cos 18 degrees = 28.53, 1.1 units or 9.4 pixels nearer the middle.
+    {{"Right270"}, {{620, 350}}, {-844.7461112172467, 0.0, 5333.517039213744}},
+    {{"Left270"}, {{80, 350}}, {844.7461112172467, 0.0, 5333.517039213744}},
     // Each motion counts from the press point, not from the motion before:
     // 150 + 300 = 450 pixels, pi / 12 radians, 15 degrees.
     {{"TwoSteps"}, {{500, 350}, {650, 350}}, {-1397.622843553612, 0.0, 5215.999461960969}},

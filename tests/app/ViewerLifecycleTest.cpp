@@ -3,6 +3,7 @@
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
+#include "Deadlines.h"
 #include "ScenePictures.h"
 #include "ScratchFolder.h"
 #include "SessionChecks.h"
@@ -28,8 +29,10 @@
 namespace {
 
 // A start that cannot go on ends at once, before any window; this bound only
-// tells such an end from a viewer that hangs.
+// tells such an end from a viewer that hangs. (Scaled by the session's wait.)
 constexpr auto kFailedStartTimeout = std::chrono::seconds(5);
+// How long a line may take through the pipe once the viewer has handled its key.
+constexpr auto kPipeTimeout = std::chrono::seconds(5);
 
 using ViewerFacts::keyEcho;
 const std::string kLoadedLine = ViewerFacts::kLoadedLine;
@@ -61,7 +64,7 @@ TEST(StartUp, ReportsTheLoadedModelAndDrawsNothingBeforeABoundKey) {
 std::string readFromPipeUntil(int reader, const std::string& wanted,
                               std::chrono::milliseconds timeout) {
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaledDeadline(timeout);
     while (received.find(wanted) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         pollfd ready{reader, POLLIN, 0};
@@ -97,7 +100,7 @@ TEST(StartUp, EchoesEachKeyThroughAPipeWhileItRuns) {
     ASSERT_TRUE(session.sync());
 
     const std::string echoed = kLoadedLine + keyEcho("X");
-    EXPECT_EQ(readFromPipeUntil(reader, echoed, std::chrono::seconds(5)), echoed);
+    EXPECT_EQ(readFromPipeUntil(reader, echoed, kPipeTimeout), echoed);
     ASSERT_TRUE(session.closesWithStatusZero());
     close(reader);
 }
@@ -169,7 +172,7 @@ TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero());
     // Between the two reports, the echoes of the two keys, byte for byte.
-    EXPECT_TRUE(reportsTwoFailedLoadsAround(session, keyEcho("P") + keyEcho("T")));
+    EXPECT_TRUE(reportsBothLoadsAround(session, Loads::kFailed, keyEcho("P") + keyEcho("T")));
 }
 
 struct StartFailure : NamedCase {
@@ -225,7 +228,7 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     ViewerSession session(options);
     const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
     ASSERT_TRUE(status.has_value())
-        << "still running after " << kFailedStartTimeout.count() << " s";
+        << "still running after " << scaledDeadline(kFailedStartTimeout).count() << " ms";
     ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
     EXPECT_NE(WEXITSTATUS(*status), 0);
     const std::string error = session.standardError();

@@ -3,6 +3,7 @@
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ScenePictures.h"
+#include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
@@ -97,22 +98,15 @@ TEST_P(Resize, NextFramesFillTheNewSize) {
     const NewSize& size = GetParam();
     ViewerSession session;
     ASSERT_TRUE(session.waitUntilInteractive());
-    session.drawWith(XK_p);
+    session.drawWith(XK_p); // the first frame
 
     session.x().resize(session.window(), size.width, size.height);
     ASSERT_EQ(session.x().size(session.window()).width, size.width);
     ASSERT_EQ(session.x().size(session.window()).height, size.height);
-    // Software GL may give the first frame after a resize the old buffer size.
-    session.tapKey(XK_p);
-    session.settledCapture();
-    session.tapKey(XK_p);
-    const CameraProjection camera = CameraProjection::atStart(size.width, size.height);
-    const Image resized = session.waitForPicture(
-        [&](const Image& picture) { return ScenePictures::showsSolarSystem(picture, camera, 3); });
-    session.record(resized, "resized");
-    EXPECT_EQ(resized.width(), size.width);
-    EXPECT_EQ(resized.height(), size.height);
-    EXPECT_TRUE(ScenePictures::showsSolarSystem(resized, camera, 3));
+    const ResizedFrame frame = drawSolarSystemAtNewSize(session, size.width, size.height, 1);
+    EXPECT_EQ(frame.picture.width(), size.width);
+    EXPECT_EQ(frame.picture.height(), size.height);
+    EXPECT_TRUE(ScenePictures::showsSolarSystem(frame.picture, frame.camera, frame.framesDrawn));
 
     session.requestClose();
     EXPECT_TRUE(session.endedWithStatusZero());

@@ -1,3 +1,8 @@
+// The event loop in a real Mesa context, fed SDL events: a quit request ends
+// it, window-size events reach the next frame's viewport and aspect without a
+// frame of their own, every event it does not bind prints one line on
+// standard error and changes nothing, and the refresh timer pushes its event
+// at its period.
 #include "EventFixture.h"
 
 #include <GL/gl.h>

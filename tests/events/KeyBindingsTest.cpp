@@ -1,3 +1,7 @@
+// The key bindings, fed SDL key events in a real Mesa context: each bound key
+// changes the camera or the scene by its own step, draws and swaps exactly one
+// frame and prints its echo; unbound keys print their echo and change nothing;
+// Shift changes only the steps it is meant to.
 #include "EventFixture.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,7 @@
+// The mouse bindings, fed SDL mouse events in a real Mesa context: a right
+// drag moves the aim point by each step, a left drag turns the eye by the
+// distance from the press point, other buttons change nothing, and no mouse
+// event draws a frame (a drag's motion swaps without drawing).
 #include "EventFixture.h"
 #include "SwapCounter.h"
 

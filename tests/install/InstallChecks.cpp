@@ -1,6 +1,7 @@
 #include "InstallChecks.h"
 
 #include "ChildProcess.h"
+#include "Deadlines.h"
 #include "FileBytes.h"
 
 #include <png.h>
@@ -56,7 +57,7 @@ ToolRun runTool(const std::vector<std::string>& command,
     run.command = command;
     {
         ChildProcess tool(launch);
-        run.status = tool.waitForExit(kToolTimeout).value_or(-1);
+        run.status = tool.waitForExit(scaledDeadline(kToolTimeout)).value_or(-1);
     } // a tool still running is killed here
     run.output = readFileBytes(launch.stdoutPath);
     run.errors = readFileBytes(launch.stderrPath);
@@ -117,6 +118,31 @@ DesktopEntry readDesktopEntry(const std::filesystem::path& path) {
 std::string field(const DesktopEntry& entry, const std::string& key) {
     const auto found = entry.find(key);
     return found == entry.end() ? "" : found->second;
+}
+
+::testing::AssertionResult passesDesktopFileValidate(const std::filesystem::path& path,
+                                                     const std::filesystem::path& scratch) {
+    const ToolRun validate = runTool({"desktop-file-validate", path.string()}, scratch, scratch);
+    const ::testing::AssertionResult ran = succeeded(validate);
+    if (!ran) {
+        return ran;
+    }
+    if (!validate.output.empty() || !validate.errors.empty()) {
+        return ::testing::AssertionFailure()
+               << "desktop-file-validate " << path.string() << " printed:\n"
+               << validate.output << validate.errors;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult startsByAbsolutePaths(const DesktopEntry& entry) {
+    for (const char* key : {"Exec", "Path"}) {
+        if (!std::filesystem::path(field(entry, key)).is_absolute()) {
+            return ::testing::AssertionFailure()
+                   << key << "=" << field(entry, key) << " is not an absolute path";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::optional<PngSize> pngSize(const std::filesystem::path& path) {

@@ -52,6 +52,12 @@ using DesktopEntry = std::map<std::string, std::string>;
 DesktopEntry readDesktopEntry(const std::filesystem::path& path);
 // The value of `key` in the entry; empty when the entry has no such key.
 std::string field(const DesktopEntry& entry, const std::string& key);
+// desktop-file-validate, run in `scratch`, passes the entry at `path` and finds
+// neither an error nor a warning to print.
+::testing::AssertionResult passesDesktopFileValidate(const std::filesystem::path& path,
+                                                     const std::filesystem::path& scratch);
+// The entry's Exec= and Path= are absolute paths, as launchedFromEntry needs.
+::testing::AssertionResult startsByAbsolutePaths(const DesktopEntry& entry);
 
 // A PNG file's width and height, as libpng reads them; nothing if it is not one.
 struct PngSize {

@@ -104,10 +104,7 @@ TEST_F(Installed, DesktopEntryStartsTheInstalledProgramInItsDataFolder) {
 
 // desktop-file-validate finds neither an error nor a warning in the entry.
 TEST_F(Installed, DesktopEntryPassesDesktopFileValidate) {
-    const ToolRun validate =
-        runTool({"desktop-file-validate", installed(kEntry)}, sScratch->path(), sScratch->path());
-    EXPECT_TRUE(succeeded(validate));
-    EXPECT_EQ(validate.output + validate.errors, "");
+    EXPECT_TRUE(passesDesktopFileValidate(installed(kEntry), sScratch->path()));
 }
 
 // In a folder without the model, as the built viewer does: one error line per
@@ -123,7 +120,7 @@ TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
     ASSERT_TRUE(session.closesWithStatusZero());
 
     // Between the two reports, the echoes of the two keys, byte for byte.
-    EXPECT_TRUE(reportsTwoFailedLoadsAround(session, keyEcho("P") + keyEcho("T")));
+    EXPECT_TRUE(reportsBothLoadsAround(session, Loads::kFailed, keyEcho("P") + keyEcho("T")));
 }
 
 // Started as the entry says, the installed program loads its model at both
@@ -131,10 +128,7 @@ TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
 // StartupWMClass, by which a dock puts the window under the entry's icon.
 TEST_F(Installed, ProgramStartedAsItsEntrySaysLoadsTheModel) {
     const DesktopEntry desktop = entry();
-    ASSERT_TRUE(fs::path(field(desktop, "Exec")).is_absolute())
-        << "Exec=" << field(desktop, "Exec");
-    ASSERT_TRUE(fs::path(field(desktop, "Path")).is_absolute())
-        << "Path=" << field(desktop, "Path");
+    ASSERT_TRUE(startsByAbsolutePaths(desktop));
     ViewerSession session(launchedFromEntry(desktop));
     ASSERT_TRUE(session.waitUntilInteractive());
     EXPECT_EQ(session.standardOutput(), kLoadedLine);

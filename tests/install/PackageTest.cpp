@@ -173,10 +173,7 @@ TEST_F(Packaged, DesktopEntryStartsUsrBinViewerInUsrShareViewer) {
     const DesktopEntry desktop = unpackedEntry();
     EXPECT_EQ(field(desktop, "Exec"), "/usr/bin/viewer");
     EXPECT_EQ(field(desktop, "Path"), "/usr/share/viewer");
-    const ToolRun validate = runTool({"desktop-file-validate", (sRoot / kPackagedEntry).string()},
-                                     sScratch->path(), sScratch->path());
-    EXPECT_TRUE(succeeded(validate));
-    EXPECT_EQ(validate.output + validate.errors, "");
+    EXPECT_TRUE(passesDesktopFileValidate(sRoot / kPackagedEntry, sScratch->path()));
 }
 
 // The unpacked program, started in the unpacked data folder as the entry says:
@@ -184,10 +181,7 @@ TEST_F(Packaged, DesktopEntryStartsUsrBinViewerInUsrShareViewer) {
 TEST_F(Packaged, UnpackedProgramStartedAsItsEntrySaysLoadsTheModelAndDraws) {
     ASSERT_TRUE(succeeded(*sUnpack));
     const DesktopEntry desktop = unpackedEntry();
-    ASSERT_TRUE(fs::path(field(desktop, "Exec")).is_absolute())
-        << "Exec=" << field(desktop, "Exec");
-    ASSERT_TRUE(fs::path(field(desktop, "Path")).is_absolute())
-        << "Path=" << field(desktop, "Path");
+    ASSERT_TRUE(startsByAbsolutePaths(desktop));
     ViewerSession session(launchedFromEntry(desktop, sRoot));
     ASSERT_TRUE(session.waitUntilInteractive());
     EXPECT_EQ(session.standardOutput(), kLoadedLine);

@@ -1,3 +1,7 @@
+// The registry of lights in a real Mesa context: which list, camera frame or
+// world, each light goes to, that an id is taken once, the order in which
+// lights are loaded into GL under the matrix current at each call, and what
+// deleting and disabling leave in GL's slots.
 #include "lighting/LightSourceData.h"
 
 #include "CaseTable.h"

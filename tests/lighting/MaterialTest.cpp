@@ -1,8 +1,10 @@
+// A material keeps the ten values it is built with, each colour with an
+// opaque alpha, unclamped and unrounded, and its copies own their own. (The
+// scene model's default material, as GL holds it, is ModeleTest's.)
 #include "lighting/Material.h"
 
 #include "CaseTable.h"
 #include "Comparisons.h"
-#include "ViewerFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,6 @@ void expectHolds(const Material& material, const MaterialCase& c) {
 }
 
 const MaterialCase kMaterialCases[] = {
-    // The scene model's default material.
-    {{"ViewerDefault"},
-     ViewerFacts::kAmbient,
-     ViewerFacts::kDiffuse,
-     ViewerFacts::kSpecular,
-     ViewerFacts::kShininess},
     {{"EveryValueDistinct"},
      {0.1f, 0.2f, 0.3f, 1.0f},
      {0.4f, 0.5f, 0.6f, 1.0f},

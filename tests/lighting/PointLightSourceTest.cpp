@@ -1,3 +1,7 @@
+// One point light in a real Mesa context: it keeps its values with w and
+// alphas of 1, loads its position under the current model-view and its
+// intensities into its own slot only, switching it on; and the platform check
+// that GL shrugs off an id past GL_LIGHT7.
 #include "lighting/PointLightSource.h"
 
 #include "CaseTable.h"
@@ -172,7 +176,9 @@ TEST_F(PointLightSourceTest, DisableKeepsTheValuesAndApplyIntensitySwitchesBackO
 // leaves all eight slots as they were. The viewer hands its light ids to GL
 // unchecked and never reads GL's errors, so it relies on that: a wrong id must
 // cost nothing but its own light. (The light itself keeps the id it was given.)
-TEST_F(PointLightSourceTest, PlatformCheckGlRejectsAnIdPastLight7AndLeavesEverySlot) {
+class PlatformGlLights : public PointLightSourceTest {};
+
+TEST_F(PlatformGlLights, RejectAnIdPastLight7AndLeaveEverySlot) {
     const Light light(GL_LIGHT0 + 8, 1.0f, 2.0f, 3.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f);
     LightSlot before[8];
     for (GLenum slot = 0; slot < 8; ++slot) {

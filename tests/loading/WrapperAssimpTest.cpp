@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Mesh = ModelWriter::Mesh;
 using PolygonMesh = ModelWriter::PolygonMesh;
 
-const std::string kLoadedLine = std::string(ViewerFacts::kLoaded) + "\n";
+using ViewerFacts::kLoadedLine;
 
 const Mesh kTriangle{
     "tri", {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 10.0f}}, {{0, 1, 2}}};

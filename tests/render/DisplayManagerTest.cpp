@@ -1,3 +1,7 @@
+// One frame in a real Mesa context: a size change reaches the viewport and
+// projection at the next frame only, and only the latest; every frame sends
+// the view, the lights and the material again; a selection of nothing draws a
+// white frame.
 #include "render/DisplayManager.h"
 
 #include "CaseTable.h"

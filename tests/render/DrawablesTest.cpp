@@ -1,3 +1,8 @@
+// The viewer's drawables in a real Mesa context: where the solar system's two
+// spheres are at any animation angle, read back in feedback mode, and how they
+// look through the start camera; the teapot's size and place; which scene a
+// selection draws; and the loaded model's points, one per face index, at the
+// positions the model file gives.
 #include "render/RenderingGlobalRoutines.h"
 
 #include "CaseTable.h"
@@ -5,10 +10,10 @@
 #include "GlTestContext.h"
 #include "ModelWriter.h"
 #include "ScratchFolder.h"
+#include "ViewerFacts.h"
 #include "loading/WrapperAssimp.h"
 #include "scene/Modele.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -22,6 +27,9 @@
 #include <vector>
 
 namespace {
+
+using ViewerFacts::kCentralRadius;
+using ViewerFacts::kOrbitingRadius;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfWindow = GlTestContext::kWidth / 2.0;
@@ -46,9 +54,9 @@ public:
                 (2.0 * window.z - 1.0) / mScale};
     }
 
-    Vec3 toWindow(const aiVector3D& scene) const {
-        return {(scene.x * mScale + 1.0) * kHalfWindow, (scene.y * mScale + 1.0) * kHalfWindow,
-                (scene.z * mScale + 1.0) / 2.0};
+    Vec3 toWindow(const Vec3& scene) const {
+        return {(scene[0] * mScale + 1.0) * kHalfWindow, (scene[1] * mScale + 1.0) * kHalfWindow,
+                (scene[2] * mScale + 1.0) / 2.0};
     }
 
 private:
@@ -166,7 +174,8 @@ TEST_P(OrbitTest, OrbitingSphereIsWhereAQuarterOfTheAngleTakesIt) {
 
     const Vec3 centre = centroid(vertices.orbiting);
     EXPECT_PRED_FORMAT2(nearInScene, centre, c.centre);
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), 5.0, kFeedbackUnits) << "radius";
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), kOrbitingRadius, kFeedbackUnits)
+        << "radius";
 }
 
 TEST_P(OrbitTest, CentralSphereStaysAtTheOriginUnturned) {
@@ -178,7 +187,8 @@ TEST_P(OrbitTest, CentralSphereStaysAtTheOriginUnturned) {
 
     const Vec3 centre = centroid(vertices.central);
     EXPECT_PRED_FORMAT2(nearInScene, centre, (Vec3{0.0, 0.0, 0.0}));
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), 10.0, kFeedbackUnits) << "radius";
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), kCentralRadius, kFeedbackUnits)
+        << "radius";
     for (std::size_t i = 0; i < vertices.central.size(); ++i) {
         EXPECT_PRED_FORMAT2(nearInScene, vertices.central[i], atRest.central[i]) << "vertex " << i;
     }
@@ -371,14 +381,39 @@ TEST_F(DrawablesTest, DrawModelDrawsTheSolarSystemAtTheModelsAngle) {
                        feedbackVertices([&] { RenderingGlobalRoutines::drawSolarSystem(angle); }));
 }
 
+// The box of a draw's vertices, in scene units.
+struct Box {
+    Vec3 low, high;
+};
+
+Box boxOfVertices(const std::function<void()>& draw) {
+    const SceneFrame frame(kSolarScale);
+    Box box{{1e9, 1e9, 1e9}, {-1e9, -1e9, -1e9}};
+    for (const FeedbackVertex& window : captureFeedback(draw).vertices) {
+        const Vec3 v = frame.toScene(window);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            box.low[i] = std::min(box.low[i], v[i]);
+            box.high[i] = std::max(box.high[i], v[i]);
+        }
+    }
+    return box;
+}
+
+// freeglut's teapot of size s, centred on the origin with its lid up (+y) and
+// its spout along +x, reaches 1.7166 s along +x (the spout's tip), 1.5 s
+// along -x (the handle), 0.7875 s up and down and s along z (the body's
+// widest ring, of radius s). At size 5: 8.583, 7.5, 3.9375 and 5 units.
+const Box kTeaPotOfSizeFive = {{-7.5, -3.9375, -5.0}, {8.583, 3.9375, 5.0}};
+
 TEST_F(DrawablesTest, DrawModelDrawsTheTeaPotOfSizeFive) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
     modele.SetSelection(Modele::kTeaPot);
-    const auto drawn = feedbackVertices([&] { RenderingGlobalRoutines::DrawModel(modele); });
-    ASSERT_FALSE(drawn.empty());
-    expectSameVertices(drawn, feedbackVertices([] { glutWireTeapot(5.0); }));
-    expectSameVertices(feedbackVertices([] { RenderingGlobalRoutines::drawTeaPot(5.0); }),
-                       feedbackVertices([] { glutWireTeapot(5.0); }));
+    const Box drawn = boxOfVertices([&] { RenderingGlobalRoutines::DrawModel(modele); });
+    EXPECT_PRED_FORMAT2(nearInScene, drawn.low, kTeaPotOfSizeFive.low);
+    EXPECT_PRED_FORMAT2(nearInScene, drawn.high, kTeaPotOfSizeFive.high);
+    const Box sizeFive = boxOfVertices([] { RenderingGlobalRoutines::drawTeaPot(5.0); });
+    EXPECT_PRED_FORMAT2(nearInScene, sizeFive.low, kTeaPotOfSizeFive.low);
+    EXPECT_PRED_FORMAT2(nearInScene, sizeFive.high, kTeaPotOfSizeFive.high);
 }
 
 struct NothingSelected : NamedCase {
@@ -432,22 +467,6 @@ protected:
     const std::filesystem::path& mDirectory = mScratch.path();
 };
 
-// What the points must be, read from what Assimp returned: one per face index,
-// mesh by mesh, face by face, in window coordinates.
-std::vector<Vec3> faceIndexPositions(const aiScene& scene) {
-    const SceneFrame frame(kPointScale);
-    std::vector<Vec3> positions;
-    for (unsigned int m = 0; m < scene.mNumMeshes; ++m) {
-        const aiMesh& mesh = *scene.mMeshes[m];
-        for (unsigned int f = 0; f < mesh.mNumFaces; ++f) {
-            for (unsigned int i = 0; i < mesh.mFaces[f].mNumIndices; ++i) {
-                positions.push_back(frame.toWindow(mesh.mVertices[mesh.mFaces[f].mIndices[i]]));
-            }
-        }
-    }
-    return positions;
-}
-
 const ModelWriter::Mesh kTriangle{"triangle", {{-4, -3, 0}, {4, -3, 1}, {0, 5, -1}}, {{0, 1, 2}}};
 const ModelWriter::Mesh kSquare{
     "square", {{1, 1, 0}, {6, 1, 0}, {6, 6, 2}, {1, 6, 2}}, {{0, 1, 2}, {0, 2, 3}}};
@@ -459,24 +478,48 @@ const ModelWriter::Mesh kTriangleAndLooseVertex{
     "loose", {{-4, -3, 0}, {4, -3, 1}, {0, 5, -1}, {7, 7, 7}}, {{0, 1, 2}}};
 const ModelWriter::Mesh kPointCloud{"cloud", {{1, 2, 3}, {-2, 0, 1}, {3, -3, -3}}, {}};
 
+// The points each fixture must give, written out from its faces: one per face
+// index, face by face, at the position of the vertex the index names.
+const std::vector<Vec3> kTrianglePoints = {{-4, -3, 0}, {4, -3, 1}, {0, 5, -1}};
+const std::vector<Vec3> kSquarePoints = {{1, 1, 0}, {6, 1, 0}, {6, 6, 2},   // face 0 1 2
+                                         {1, 1, 0}, {6, 6, 2}, {1, 6, 2}};  // face 0 2 3
+const std::vector<Vec3> kFanPoints = {{-7, 0, 0}, {-5, 1, 0}, {-6, 3, 1},   // face 0 1 2
+                                      {-7, 0, 0}, {-6, 3, 1}, {-8, 3, 1},   // face 0 2 3
+                                      {-8, 3, 1}, {-6, 3, 1}, {-7, 6, -2}}; // face 3 2 4
+
+std::vector<Vec3> joined(std::initializer_list<std::vector<Vec3>> parts) {
+    std::vector<Vec3> all;
+    for (const std::vector<Vec3>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 struct PointsCase : NamedCase {
     std::string format;
     std::vector<ModelWriter::Mesh> meshes;
-    int points;
+    std::vector<Vec3> points; // mesh by mesh, in scene units
 };
 
 const PointsCase kPointsCases[] = {
-    {{"OneTriangle3ds"}, "3ds", {kTriangle}, 3},
-    {{"SharedEdge3ds"}, "3ds", {kSquare}, 6},
+    {{"OneTriangle3ds"}, "3ds", {kTriangle}, kTrianglePoints},
+    {{"SharedEdge3ds"}, "3ds", {kSquare}, kSquarePoints},
     // PLY keeps vertices shared, so the two corners on the edge go out twice.
-    {{"SharedEdgePly"}, "ply", {kSquare}, 6},
-    {{"SeveralMeshes3ds"}, "3ds", {kTriangle, kSquare, kFan}, 18},
-    {{"SeveralMeshesPly"}, "ply", {kTriangle, kSquare, kFan}, 18},
-    {{"LooseVertexIsNotDrawnPly"}, "ply", {kTriangleAndLooseVertex}, 3},
+    {{"SharedEdgePly"}, "ply", {kSquare}, kSquarePoints},
+    {{"SeveralMeshes3ds"},
+     "3ds",
+     {kTriangle, kSquare, kFan},
+     joined({kTrianglePoints, kSquarePoints, kFanPoints})},
+    {{"SeveralMeshesPly"},
+     "ply",
+     {kTriangle, kSquare, kFan},
+     joined({kTrianglePoints, kSquarePoints, kFanPoints})},
+    // The vertex at (7, 7, 7) is named by no face.
+    {{"LooseVertexIsNotDrawnPly"}, "ply", {kTriangleAndLooseVertex}, kTrianglePoints},
     // Assimp's own binary format is the one that gives back a mesh with no
     // faces at all; the others drop it or make a face per vertex.
-    {{"MeshWithoutFacesAssbin"}, "assbin", {kPointCloud}, 0},
-    {{"FacelessMeshBesideATriangleAssbin"}, "assbin", {kPointCloud, kTriangle}, 3},
+    {{"MeshWithoutFacesAssbin"}, "assbin", {kPointCloud}, {}},
+    {{"FacelessMeshBesideATriangleAssbin"}, "assbin", {kPointCloud, kTriangle}, kTrianglePoints},
 };
 
 class ScenePointsCountTest : public ScenePointsTest,
@@ -484,17 +527,16 @@ class ScenePointsCountTest : public ScenePointsTest,
 
 TEST_P(ScenePointsCountTest, OnePointPerFaceIndexAtItsVertexPosition) {
     const PointsCase& c = GetParam();
-    const aiScene* scene = load(c.meshes, c.format);
-    ASSERT_NE(scene, nullptr);
-    const std::vector<Vec3> expected = faceIndexPositions(*scene);
-    ASSERT_EQ(static_cast<int>(expected.size()), c.points) << "face indices Assimp returned";
+    ASSERT_NE(load(c.meshes, c.format), nullptr);
 
     const Feedback feedback = drawScenePoints();
 
-    EXPECT_EQ(feedback.points, c.points);
-    ASSERT_EQ(feedback.vertices.size(), expected.size()) << "nothing but points";
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR_VALUE(windowPoint(feedback.vertices[i]), expected[i]) << "point " << i;
+    EXPECT_EQ(feedback.points, static_cast<int>(c.points.size()));
+    ASSERT_EQ(feedback.vertices.size(), c.points.size()) << "nothing but points";
+    const SceneFrame frame(kPointScale);
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        EXPECT_NEAR_VALUE(windowPoint(feedback.vertices[i]), frame.toWindow(c.points[i]))
+            << "point " << i;
     }
 }
 
@@ -534,14 +576,14 @@ TEST_F(ScenePointsTest, AFailedLoadAfterASuccessfulOneDrawsNoPoints) {
 
 TEST_F(ScenePointsTest, DrawModelDrawsTheLoadedScenesPoints) {
     Modele modele(GlTestContext::kWidth, GlTestContext::kHeight);
-    const aiScene* scene = load({kTriangle, kSquare}, "3ds");
-    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(load({kTriangle, kSquare}, "3ds"), nullptr);
     modele.SetSelection(Modele::kLoadedScene);
 
     const SceneFrame frame(kPointScale);
     const Feedback feedback = captureFeedback([&] { RenderingGlobalRoutines::DrawModel(modele); });
+    // Three face indices of the triangle, six of the square's two faces.
     EXPECT_EQ(feedback.points, 9);
-    EXPECT_EQ(feedback.vertices.size(), faceIndexPositions(*scene).size());
+    EXPECT_EQ(feedback.vertices.size(), 9u) << "nothing but points";
 }
 
 } // namespace

@@ -1,3 +1,7 @@
+// The viewer's GL wrapper in a real Mesa context: each projection, viewing
+// transform, viewport and matrix operation loads into GL the matrix or state
+// worked out here by hand, on the stack it must, with the matrix mode it must
+// leave; and the platform checks that GLU and GL behave as the viewer relies on.
 #include "render/GeometricTransform.h"
 
 #include "CaseTable.h"
@@ -20,8 +24,6 @@ using ViewerFacts::kFar;
 using ViewerFacts::kNear;
 using ViewerFacts::kOpeningAngle;
 
-constexpr double kPi = 3.14159265358979323846;
-
 void drawQuadOverWholeView() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -43,85 +45,135 @@ protected:
 
 // ---------------------------------------------------------------- projection
 
+// What gluPerspective loads, column-major, from its four terms.
+constexpr Matrix4 perspective(double scaleX, double scaleY, double depth, double offset) {
+    return {scaleX, 0.0, 0.0,   0.0,  0.0, scaleY, 0.0,    0.0,
+            0.0,    0.0, depth, -1.0, 0.0, 0.0,    offset, 0.0};
+}
+
 struct PerspectiveCase : NamedCase {
     double fovy, aspect, zNear, zFar;
+    Matrix4 byHand; // documentedPerspective's formulas, worked out
 };
 
+// f = cot(fovy / 2 degrees); the terms are f / aspect, f,
+// (far + near) / (near - far) and 2 far near / (near - far).
 const PerspectiveCase kPerspectiveCases[] = {
     // The viewer's own angle: a radian value that must arrive as if it were degrees.
-    {{"ViewerStartValues"}, kOpeningAngle, 1.0, kNear, kFar},
-    {{"WideWindow"}, kOpeningAngle, 1280.0 / 700.0, kNear, kFar},
-    {{"FiftyDegrees"}, 50.0, 4.0 / 3.0, 1.0, 100.0},
-    {{"TallNarrow"}, 120.0, 0.25, 0.01, 10.0},
+    {{"ViewerStartValues"}, kOpeningAngle, 1.0, kNear, kFar, ViewerFacts::kStartProjection},
+    // f as at the start, 131.3097155121569, over 1280 / 700.
+    {{"WideWindow"},
+     kOpeningAngle,
+     1280.0 / 700.0,
+     kNear,
+     kFar,
+     perspective(71.81000067071082, 131.3097155121569, -1.000004000008, -0.4000008000016)},
+    // cot 25 degrees = 2.1445069205095586; 101 / -99 and 200 / -99.
+    {{"FiftyDegrees"},
+     50.0,
+     4.0 / 3.0,
+     1.0,
+     100.0,
+     perspective(1.608380190382169, 2.1445069205095586, -1.02020202020202, -2.0202020202020203)},
+    // cot 60 degrees = 1 / sqrt 3 = 0.577350269189626; 10.01 / -9.99 and 0.2 / -9.99.
+    {{"TallNarrow"},
+     120.0,
+     0.25,
+     0.01,
+     10.0,
+     perspective(2.309401076758504, 0.577350269189626, -1.002002002002002, -0.02002002002002002)},
 };
 
 class PerspectiveTest : public GeometricTransformTest,
                         public ::testing::WithParamInterface<PerspectiveCase> {};
 
-TEST_P(PerspectiveTest, ProjectionIsGluPerspectiveOfTheSameValues) {
+TEST_P(PerspectiveTest, ProjectionIsTheMatrixOfTheValuesWithTheAngleInDegrees) {
     const PerspectiveCase& c = GetParam();
-    const Matrix4 fromGlu = gluPerspectiveMatrix(c.fovy, c.aspect, c.zNear, c.zFar);
     fillBothMatrixStacks();
     const Matrix4 modelViewBefore = readMatrix(GL_MODELVIEW_MATRIX);
 
     GeometricTransform::ApplyPerspectiveProjection(c.fovy, c.aspect, c.zNear, c.zFar);
 
-    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), fromGlu);
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), c.byHand);
     EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), modelViewBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeometricTransform, PerspectiveTest,
                          ::testing::ValuesIn(kPerspectiveCases), CaseName());
 
-// Platform check. The viewer hands its opening angle, 50 degrees in radians, to
-// gluPerspective unconverted and relies on GLU reading it in degrees, so that
-// the start camera sees 0.87 degrees, some 41 units each side of the aim at
-// 5400 units: what frames its scenes. This checks that gluPerspective builds
-// its documented matrix, f = cot(fovy / 2) with fovy in degrees.
-Matrix4 perspectiveByHand(double fovyDegrees, double aspect, double zNear, double zFar) {
-    const double f = 1.0 / std::tan(fovyDegrees * kPi / 360.0);
-    Matrix4 m{};
-    m[0] = f / aspect;
-    m[5] = f;
-    m[10] = (zFar + zNear) / (zNear - zFar);
-    m[11] = -1.0;
-    m[14] = 2.0 * zFar * zNear / (zNear - zFar);
-    return m;
-}
-
+// Platform check: the viewer hands its opening angle, 50 degrees in radians,
+// to gluPerspective unconverted and relies on GLU reading it in degrees, so
+// that the start camera sees 0.87 degrees, some 41 units each side of the aim
+// at 5400 units: what frames its scenes. The tests of the viewer's matrices
+// also rely on GLU building the documented matrices (documentedPerspective,
+// documentedLookAt). This checks that it does.
 class PlatformGluPerspective : public GeometricTransformTest,
                                public ::testing::WithParamInterface<PerspectiveCase> {};
 
 TEST_P(PlatformGluPerspective, IsTheDocumentedMatrixWithTheAngleInDegrees) {
     const PerspectiveCase& c = GetParam();
-    EXPECT_NEAR_VALUE(gluPerspectiveMatrix(c.fovy, c.aspect, c.zNear, c.zFar),
-                      perspectiveByHand(c.fovy, c.aspect, c.zNear, c.zFar));
+    const Matrix4 fromGlu = gluPerspectiveMatrix(c.fovy, c.aspect, c.zNear, c.zFar);
+    EXPECT_NEAR_VALUE(fromGlu, c.byHand);
+    EXPECT_NEAR_VALUE(fromGlu, documentedPerspective(c.fovy, c.aspect, c.zNear, c.zFar));
 }
 
 INSTANTIATE_TEST_SUITE_P(Glu, PlatformGluPerspective, ::testing::ValuesIn(kPerspectiveCases),
                          CaseName());
 
+struct LookAtCase : NamedCase {
+    Vec3 eye, target, up;
+    Matrix4 byHand;
+};
+
+const LookAtCase kLookAtCases[] = {
+    // From (0, 0, -5400) towards the origin: f = +z, s = f x y = -x, u = y;
+    // rows (-1, 0, 0), (0, 1, 0), (0, 0, -1), and -f . eye = -5400.
+    {{"ViewerStart"},
+     ViewerFacts::kEye,
+     ViewerFacts::kAim,
+     ViewerFacts::kUp,
+     {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, -5400, 1}},
+    // From (3, 4, 0) towards (3, 4, -10) with up +x: f = -z, s = -z x x = -y,
+    // u = -y x -z = x; rows (0, -1, 0), (1, 0, 0), (0, 0, 1); the translation
+    // is -(s . eye, u . eye, -f . eye) = (4, -3, 0).
+    {{"SidewaysUp"},
+     {3.0, 4.0, 0.0},
+     {3.0, 4.0, -10.0},
+     {1.0, 0.0, 0.0},
+     {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 4, -3, 0, 1}},
+    // An up that leans towards the line of sight counts only across it.
+    {{"LeaningUp"},
+     {0.0, 0.0, 5.0},
+     {0.0, 0.0, 0.0},
+     {0.0, 2.0, -7.0},
+     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1}},
+};
+
+class PlatformGluLookAt : public GeometricTransformTest,
+                          public ::testing::WithParamInterface<LookAtCase> {};
+
+TEST_P(PlatformGluLookAt, IsTheDocumentedMatrix) {
+    const LookAtCase& c = GetParam();
+    const Matrix4 fromGlu = gluLookAtMatrix(c.eye.data(), c.target.data(), c.up.data());
+    EXPECT_NEAR_VALUE(fromGlu, c.byHand);
+    EXPECT_NEAR_VALUE(fromGlu, documentedLookAt(c.eye, c.target, c.up));
+}
+
+INSTANTIATE_TEST_SUITE_P(Glu, PlatformGluLookAt, ::testing::ValuesIn(kLookAtCases), CaseName());
+
 TEST_F(GeometricTransformTest, AngleIsNotConvertedFromRadians) {
     GeometricTransform::ApplyPerspectiveProjection(kOpeningAngle, 1.0, kNear, kFar);
-
-    // Worked by hand from the start values. The angle read as degrees gives
-    // f = cot(0.43633231299858 degrees) = 1 / 0.0076155827 = 131.3097155;
-    // had it been turned into 50 degrees, f would be cot(25 degrees) = 2.1445.
-    // (far + near) / (near - far) = 100000.2 / -99999.8 = -1.000004000008 and
-    // 2 far near / (near - far) = 40000 / -99999.8 = -0.4000008000016.
-    const Matrix4 byHand = {{
-        131.3097155121569, 0.0, 0.0, 0.0, // column 0
-        0.0, 131.3097155121569, 0.0, 0.0, // column 1
-        0.0, 0.0, -1.000004000008, -1.0,  // column 2
-        0.0, 0.0, -0.4000008000016, 0.0,  // column 3
-    }};
-    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), byHand);
+    // Converted to 50 degrees, f would be cot(25 degrees) = 2.1445, not 131.31.
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), ViewerFacts::kStartProjection);
 }
 
 TEST_F(GeometricTransformTest, SecondProjectionReplacesTheFirst) {
     GeometricTransform::ApplyPerspectiveProjection(50.0, 2.0, 1.0, 100.0);
     GeometricTransform::ApplyPerspectiveProjection(30.0, 0.5, 0.5, 20.0);
-    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), gluPerspectiveMatrix(30.0, 0.5, 0.5, 20.0));
+    // cot 15 degrees = 3.7320508075688776; 20.5 / -19.5 and 20 / -19.5.
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX),
+                      perspective(7.464101615137755, 3.7320508075688776, -1.0512820512820513,
+                                  -1.0256410256410255));
 }
 
 TEST_F(GeometricTransformTest, ClearProjectionFirstGivesTheSameProjection) {
@@ -164,9 +216,9 @@ TEST_F(GeometricTransformTest, LookAtTwiceComposesBothViews) {
                                ViewerFacts::kUp.data());
     GeometricTransform::LookAt(eye2.data(), target2.data(), up2.data());
 
-    const Matrix4 startView = gluLookAtMatrix(ViewerFacts::kEye.data(), ViewerFacts::kAim.data(),
-                                              ViewerFacts::kUp.data());
-    const Matrix4 secondView = gluLookAtMatrix(eye2.data(), target2.data(), up2.data());
+    const Matrix4 startView =
+        documentedLookAt(ViewerFacts::kEye, ViewerFacts::kAim, ViewerFacts::kUp);
+    const Matrix4 secondView = documentedLookAt(eye2, target2, up2);
     EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX),
                       multiply(multiply(before, startView), secondView));
 }
@@ -183,7 +235,7 @@ TEST_F(GeometricTransformTest, LookAtMultipliesWhicheverMatrixIsSelected) {
     GeometricTransform::LookAt(eye.data(), target.data(), up.data());
 
     EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX),
-                      multiply(projection, gluLookAtMatrix(eye.data(), target.data(), up.data())));
+                      multiply(projection, documentedLookAt(eye, target, up)));
     EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), modelView);
 }
 
@@ -255,33 +307,57 @@ INSTANTIATE_TEST_SUITE_P(GeometricTransform, MatrixModeTest,
 struct ViewportCase : NamedCase {
     int x, y;
     unsigned int width, height;
+    // What a quad over the whole clip volume then covers, in image pixels
+    // (rows from the top of the 700 x 700 window), right and bottom exclusive;
+    // empty when nothing may be drawn.
+    Image::Region covered;
+    std::array<int, 4> stored; // GL_VIEWPORT
 };
 
+// GL maps the clip volume onto x .. x + width and y .. y + height counted from
+// the window's bottom; a row y counted from the bottom is image row 700 - y.
 const ViewportCase kViewportCases[] = {
-    {{"WholeWindow"}, 0, 0, 700, 700}, // what the viewer sets
-    {{"Offset"}, 10, 20, 300, 200},
-    {{"NegativeOrigin"}, -50, -30, 100, 120},
+    {{"WholeWindow"}, 0, 0, 700, 700, {0, 0, 700, 700}, {0, 0, 700, 700}}, // what the viewer sets
+    // Columns 10 to 310, rows 20 to 220 from the bottom: image rows 480 to 680.
+    {{"Offset"}, 10, 20, 300, 200, {10, 480, 310, 680}, {10, 20, 300, 200}},
+    // Columns -50 to 50 and rows -30 to 90 from the bottom, cut at the window's
+    // edges: columns 0 to 50, image rows 610 to 700.
+    {{"NegativeOrigin"}, -50, -30, 100, 120, {0, 610, 50, 700}, {-50, -30, 100, 120}},
     // A window shrunk to nothing in one direction or both.
-    {{"ZeroWidth"}, 0, 0, 0, 700},
-    {{"ZeroHeight"}, 0, 0, 700, 0},
-    {{"ZeroBoth"}, 5, 5, 0, 0},
+    {{"ZeroWidth"}, 0, 0, 0, 700, {0, 0, 0, 0}, {0, 0, 0, 700}},
+    {{"ZeroHeight"}, 0, 0, 700, 0, {0, 0, 0, 0}, {0, 0, 700, 0}},
+    {{"ZeroBoth"}, 5, 5, 0, 0, {0, 0, 0, 0}, {5, 5, 0, 0}},
 };
 
 class ViewportTest : public GeometricTransformTest,
                      public ::testing::WithParamInterface<ViewportCase> {};
 
-TEST_P(ViewportTest, ReachesGlUnchanged) {
+TEST_P(ViewportTest, DrawsIntoThatPartOfTheWindowOnly) {
     const ViewportCase& c = GetParam();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
     GeometricTransform::Viewport(c.x, c.y, c.width, c.height);
-    const std::array<int, 4> expected = {c.x, c.y, static_cast<int>(c.width),
-                                         static_cast<int>(c.height)};
-    EXPECT_EQ(readViewport(), expected);
+    EXPECT_EQ(readViewport(), c.stored);
+    drawQuadOverWholeView();
+
+    const Image image = readBackBuffer();
+    const Image::Region& r = c.covered;
+    const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
+    EXPECT_EQ(image.countDark(), area) << "dark pixels";
+    if (area > 0) {
+        const Image::Region bounds = image.darkShape(image.whole()).bounds;
+        EXPECT_EQ(bounds.x0, r.x0) << "left edge";
+        EXPECT_EQ(bounds.y0, r.y0) << "top edge";
+        EXPECT_EQ(bounds.x1, r.x1) << "right edge";
+        EXPECT_EQ(bounds.y1, r.y1) << "bottom edge";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeometricTransform, ViewportTest, ::testing::ValuesIn(kViewportCases),
                          CaseName());
 
-// Platform check. The viewer passes a window's size to glViewport as it is
+// Platform check: the viewer passes a window's size to glViewport as it is
 // (ViewportTest above), a zero width or height included, and relies on GL then
 // drawing nothing, rather than failing or drawing over the window.
 class PlatformGlViewport : public GeometricTransformTest {};

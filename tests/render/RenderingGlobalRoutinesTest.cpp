@@ -1,3 +1,7 @@
+// The GL state routines in a real Mesa context: the start state (black on
+// white, depth test, no lighting), the clears, where a light's position and
+// intensities land in GL, the material on both faces, and that lights and
+// material never colour a frame.
 #include "render/RenderingGlobalRoutines.h"
 
 #include "CaseTable.h"

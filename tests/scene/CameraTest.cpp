@@ -1,3 +1,7 @@
+// The camera in a real Mesa context: it keeps the thirteen values it is given
+// or set, in order, without touching GL, and loads exactly the documented
+// projection and viewing matrices of them when asked, on the stack it must;
+// degenerate views reach GL as GLU makes them, unmended.
 #include "scene/Camera.h"
 
 #include "CaseTable.h"
@@ -37,7 +41,7 @@ Camera makeCamera(const CameraValues& v) {
 }
 
 Matrix4 lookAtOf(const CameraValues& v) {
-    return gluLookAtMatrix(v.position.data(), v.aim.data(), v.up.data());
+    return documentedLookAt(v.position, v.aim, v.up);
 }
 
 struct GlSnapshot {
@@ -70,7 +74,7 @@ void expectCameraHolds(const Camera& camera, const CameraValues& v) {
     EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), lookAtOf(v));
     camera.ApplyPerspectiveProjection();
     EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX),
-                      gluPerspectiveMatrix(v.angle, v.aspect, v.zNear, v.zFar));
+                      documentedPerspective(v.angle, v.aspect, v.zNear, v.zFar));
 }
 
 class CameraTest : public ::testing::Test {
@@ -113,21 +117,7 @@ TEST_F(CameraTest, PerspectiveSelectsTheProjectionAndLoadsTheAngleUnconverted) {
     makeCamera(kViewerStart).ApplyPerspectiveProjection();
 
     EXPECT_EQ(readInt(GL_MATRIX_MODE), GL_PROJECTION);
-    // gluPerspective(fovy, aspect, n, f) loads, column-major, the scales
-    // cot(fovy / 2) / aspect and cot(fovy / 2), the depth terms (f + n) / (n - f)
-    // and 2 f n / (n - f), and the -1 that copies -z into w. It reads the angle
-    // as degrees: fovy / 2 = 0.4363323129985824 degrees is x = 0.0076154354946677
-    // radians, and cot x = 1 / x - x / 3 - ... = 131.3097155121569 (the angle
-    // converted to 50 degrees would give cot 25 degrees, 2.14). With n = 0.2 and
-    // f = 100000: 100000.2 / -99999.8 and 40000 / -99999.8.
-    const double scale = 131.3097155121569;
-    const double depth = -1.000004000008;
-    const double offset = -0.4000008000016;
-    const Matrix4 startPerspective = {scale, 0.0,   0.0,    0.0,  // column 1
-                                      0.0,   scale, 0.0,    0.0,  // column 2
-                                      0.0,   0.0,   depth,  -1.0, // column 3
-                                      0.0,   0.0,   offset, 0.0}; // column 4
-    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), startPerspective);
+    EXPECT_NEAR_VALUE(readMatrix(GL_PROJECTION_MATRIX), ViewerFacts::kStartProjection);
     EXPECT_EQ(readMatrix(GL_MODELVIEW_MATRIX), modelView);
 }
 
@@ -177,45 +167,42 @@ TEST_F(CameraTest, ClearOperationsSelectTheirStackAndLoadTheIdentity) {
 
 struct SetterCase : NamedCase {
     void (*change)(Camera&);
-    void (*expect)(CameraValues&); // what the change does to the stored values
+    CameraValues expected; // kDistinct with the change written in
 };
 
+// From kDistinct: angle 30, aspect 1.5, near 0.5, far 200, eye (1, 2, 3),
+// aim (-4, 5, -6), up (0.25, 1, 0.5).
 const SetterCase kSetterCases[] = {
     {{"SetpositionX"},
      [](Camera& c) { c.SetpositionX(-70.0); },
-     [](CameraValues& v) { v.position[0] = -70.0; }},
+     {30.0, 1.5, 0.5, 200.0, {-70.0, 2.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetpositionY"},
      [](Camera& c) { c.SetpositionY(80.0); },
-     [](CameraValues& v) { v.position[1] = 80.0; }},
+     {30.0, 1.5, 0.5, 200.0, {1.0, 80.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetpositionZ"},
      [](Camera& c) { c.SetpositionZ(-5400.0); },
-     [](CameraValues& v) { v.position[2] = -5400.0; }},
+     {30.0, 1.5, 0.5, 200.0, {1.0, 2.0, -5400.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetpointDeViseX"},
      [](Camera& c) { c.SetpointDeViseX(11.0); },
-     [](CameraValues& v) { v.aim[0] = 11.0; }},
+     {30.0, 1.5, 0.5, 200.0, {1.0, 2.0, 3.0}, {11.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetpointDeViseY"},
      [](Camera& c) { c.SetpointDeViseY(-12.0); },
-     [](CameraValues& v) { v.aim[1] = -12.0; }},
+     {30.0, 1.5, 0.5, 200.0, {1.0, 2.0, 3.0}, {-4.0, -12.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetpointDeViseZ"},
      [](Camera& c) { c.SetpointDeViseZ(13.0); },
-     [](CameraValues& v) { v.aim[2] = 13.0; }},
+     {30.0, 1.5, 0.5, 200.0, {1.0, 2.0, 3.0}, {-4.0, 5.0, 13.0}, {0.25, 1.0, 0.5}}},
     {{"SetMAngleOuvertureY"},
-     [](Camera& c) { c.SetMAngleOuvertureY(kOpeningAngle); },
-     [](CameraValues& v) { v.angle = kOpeningAngle; }},
+     [](Camera& c) { c.SetMAngleOuvertureY(0.8726646259971648); },
+     {0.8726646259971648, 1.5, 0.5, 200.0, {1.0, 2.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetMAspect"},
      [](Camera& c) { c.SetMAspect(0.75); },
-     [](CameraValues& v) { v.aspect = 0.75; }},
+     {30.0, 0.75, 0.5, 200.0, {1.0, 2.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"SetProjection"},
      [](Camera& c) { c.SetProjection(45.0, 2.0, 1.0, 500.0); },
-     [](CameraValues& v) {
-         v.angle = 45.0;
-         v.aspect = 2.0;
-         v.zNear = 1.0;
-         v.zFar = 500.0;
-     }},
+     {45.0, 2.0, 1.0, 500.0, {1.0, 2.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"UpdateAspectKeepsAngleNearFar"},
      [](Camera& c) { c.UpdateAspect(0.4); },
-     [](CameraValues& v) { v.aspect = 0.4; }},
+     {30.0, 0.4, 0.5, 200.0, {1.0, 2.0, 3.0}, {-4.0, 5.0, -6.0}, {0.25, 1.0, 0.5}}},
     {{"LookAt"},
      [](Camera& c) {
          const double position[3] = {9.0, 8.0, 7.0};
@@ -223,11 +210,7 @@ const SetterCase kSetterCases[] = {
          const double up[3] = {1.0, 0.0, 0.0};
          c.LookAt(position, aim, up);
      },
-     [](CameraValues& v) {
-         v.position = {9.0, 8.0, 7.0};
-         v.aim = {0.0, -1.0, 2.0};
-         v.up = {1.0, 0.0, 0.0};
-     }},
+     {30.0, 1.5, 0.5, 200.0, {9.0, 8.0, 7.0}, {0.0, -1.0, 2.0}, {1.0, 0.0, 0.0}}},
 };
 
 class CameraSetterTest : public CameraTest, public ::testing::WithParamInterface<SetterCase> {};
@@ -240,9 +223,7 @@ TEST_P(CameraSetterTest, StoresOnlyItsValueAndLeavesGlUntilTheNextApply) {
     GetParam().change(camera);
     expectGlUnchanged(before);
 
-    CameraValues expected = kDistinct;
-    GetParam().expect(expected);
-    expectCameraHolds(camera, expected);
+    expectCameraHolds(camera, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Camera, CameraSetterTest, ::testing::ValuesIn(kSetterCases), CaseName());
@@ -277,19 +258,43 @@ TEST_F(CameraTest, CopyHoldsTheSameValues) {
 
 struct DegenerateCase : NamedCase {
     Vec3 position, aim, up;
+    Matrix4 view; // column-major
 };
 
+// GLU's gluLookAt leaves a zero vector as it is when it makes its vectors
+// unit: with no line of sight, or an up along it, the side and up rows are
+// zero and only what is left of -f and the translation by -eye remain.
 const DegenerateCase kDegenerateCases[] = {
-    {{"AimAtTheEye"}, {1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}, {0.0, 1.0, 0.0}},
-    {{"UpAlongTheSight"}, kEye, kAim, {0.0, 0.0, 1.0}},
-    {{"UpAgainstTheSight"}, kEye, kAim, {0.0, 0.0, -7.0}},
-    {{"ZeroUp"}, {3.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+    // f = 0: every row zero, and so the translation too.
+    {{"AimAtTheEye"},
+     {1.0, 2.0, 3.0},
+     {1.0, 2.0, 3.0},
+     {0.0, 1.0, 0.0},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    // f = +z, s = f x up = 0: the one row left is -f = (0, 0, -1), and
+    // -f . (-eye) = -5400.
+    {{"UpAlongTheSight"},
+     kEye,
+     kAim,
+     {0.0, 0.0, 1.0},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, -5400, 1}},
+    {{"UpAgainstTheSight"},
+     kEye,
+     kAim,
+     {0.0, 0.0, -7.0},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, -5400, 1}},
+    // f = -x, s = 0: the row left is -f = (1, 0, 0), and (1, 0, 0) . (-3, 0, 0) = -3.
+    {{"ZeroUp"},
+     {3.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {0.0, 0.0, 0.0},
+     {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -3, 1}},
 };
 
 class CameraDegenerateTest : public CameraTest,
                              public ::testing::WithParamInterface<DegenerateCase> {};
 
-TEST_P(CameraDegenerateTest, IsHandedToGluLookAtUnchanged) {
+TEST_P(CameraDegenerateTest, LoadsWhatGluLookAtMakesOfItUnmended) {
     const DegenerateCase& c = GetParam();
     const CameraValues values = {30.0, 1.0, 1.0, 100.0, c.position, c.aim, c.up};
     const Camera camera = makeCamera(values);
@@ -298,7 +303,7 @@ TEST_P(CameraDegenerateTest, IsHandedToGluLookAtUnchanged) {
 
     camera.ApplyCameraCoordinates();
 
-    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), lookAtOf(values));
+    EXPECT_NEAR_VALUE(readMatrix(GL_MODELVIEW_MATRIX), c.view);
     EXPECT_EQ(toVec3(camera.getMPosition()), c.position);
     EXPECT_EQ(toVec3(camera.getMPointDeVisee()), c.aim);
     EXPECT_EQ(toVec3(camera.getMVecteurVertical()), c.up);

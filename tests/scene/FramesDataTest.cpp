@@ -1,3 +1,6 @@
+// The frame-rate counter, on the fake clock: the start text, and the report
+// lines that frames drawn over the seconds of program time print, byte for
+// byte, counted from program start.
 #include "FakeClock.h"
 #include "ViewerFacts.h"
 

@@ -1,3 +1,8 @@
+// The scene model in a real Mesa context: the camera, scene, light and
+// material it starts with and loads into GL at its first frame, the animation
+// step, the left-drag turn and right-drag aim move, resizes applied by the
+// next frame only, its frame-rate line before the frame, and the model file
+// it loads from the working folder.
 #include "CaseTable.h"
 #include "Comparisons.h"
 #include "ConsoleCapture.h"
@@ -421,7 +426,7 @@ TEST_F(ModelFileTest, ConstructionLoadsTheSculptureFromTheWorkingDirectory) {
     const ConsoleCapture standardOutput(1);
     const Modele modele(700, 700);
 
-    EXPECT_EQ(standardOutput.text(), std::string(ViewerFacts::kLoaded) + "\n");
+    EXPECT_EQ(standardOutput.text(), ViewerFacts::kLoadedLine);
     const aiScene* scene = WrapperAssimp::getInstance()->getScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->mNumMeshes, 1u);

@@ -160,6 +160,42 @@ Matrix4 gluLookAtMatrix(const double* eye, const double* target, const double* u
     });
 }
 
+Matrix4 documentedPerspective(double fovyDegrees, double aspect, double zNear, double zFar) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double f = 1.0 / std::tan(fovyDegrees * kPi / 360.0);
+    Matrix4 m{};
+    m[0] = f / aspect;
+    m[5] = f;
+    m[10] = (zFar + zNear) / (zNear - zFar);
+    m[11] = -1.0;
+    m[14] = 2.0 * zFar * zNear / (zNear - zFar);
+    return m;
+}
+
+namespace {
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec3 unit(const Vec3& v) {
+    const double length = std::hypot(v[0], v[1], v[2]);
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+double dot(const Vec3& a, const Vec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+} // namespace
+
+Matrix4 documentedLookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
+    const Vec3 f = unit({target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]});
+    const Vec3 s = unit(cross(f, up));
+    const Vec3 u = cross(s, f);
+    // Column-major: row r of the rotation is element r of each column.
+    return {s[0],         u[0],         -f[0],       0.0, //
+            s[1],         u[1],         -f[1],       0.0, //
+            s[2],         u[2],         -f[2],       0.0, //
+            -dot(s, eye), -dot(u, eye), dot(f, eye), 1.0};
+}
+
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     Matrix4 m{};
     for (int column = 0; column < 4; ++column) {

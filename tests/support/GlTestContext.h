@@ -53,6 +53,18 @@ Matrix4 gluPerspectiveMatrix(double fovy, double aspect, double zNear, double zF
 Matrix4 gluLookAtMatrix(const double* eye, const double* target, const double* up);
 Matrix4 multiply(const Matrix4& a, const Matrix4& b); // column-major a * b
 
+// The matrices GLU's manual pages document, worked out in double from their
+// formulas without GLU: what a wrapper's call must load. The platform checks
+// of GeometricTransformTest hold GLU to them. gluPerspective: f = cot(fovy / 2)
+// with fovy in degrees; the scales f / aspect and f, the depth terms
+// (far + near) / (near - far) and 2 far near / (near - far), and -1 copying -z
+// into w. gluLookAt: f the unit vector from eye to target, s = f x up made
+// unit, u = s x f; rows s, u and -f, then a translation by -eye. (Only for an
+// eye apart from its target and an up not along the line of sight: the
+// manual leaves the others undefined.)
+Matrix4 documentedPerspective(double fovyDegrees, double aspect, double zNear, double zFar);
+Matrix4 documentedLookAt(const Vec3& eye, const Vec3& target, const Vec3& up);
+
 // The back buffer, as drawn so far (before the swap), rows top first.
 Image readBackBuffer(int width = GlTestContext::kWidth, int height = GlTestContext::kHeight);
 

@@ -4,9 +4,9 @@
 #include <string>
 
 // What the viewer is meant to be, written out once for every test: the texts it
-// shows and prints, the camera it starts with, its projection planes, its light
-// and its material. The tests own these values instead of reading the
-// program's constants, so that a wrong constant in the program fails a test.
+// shows and prints, the camera it starts with, its projection planes and start
+// projection, its scenes' geometry, its light and its material. The tests own these values instead
+// of reading the program's constants, so that a wrong constant in the program fails a test.
 namespace ViewerFacts {
 
 constexpr const char* kTitle = "Mon Application SDL/OpenGL";
@@ -22,7 +22,8 @@ constexpr const char* kKeyEchoEnd = " a été enfoncée\n";
 constexpr const char* kUnhandledEvent = "Événement non géré\n";
 constexpr const char* kLightRefused = "impossible b3da mni"; // no newline
 constexpr const char* kFrameRateStart = "00 Frames en 00s, FPS: --";
-constexpr const char* kLoadedLine = "Scene uploaded successfully\n"; // a load's report
+// A successful load's report, as it goes out: kLoaded and its newline.
+inline const std::string kLoadedLine = std::string(kLoaded) + "\n";
 
 // The line a key press prints, from SDL's name of the key ("X", "Left Shift", "Up").
 inline std::string keyEcho(const std::string& sdlName) {
@@ -37,14 +38,31 @@ constexpr double kFar = 100000.0;
 constexpr std::array<double, 3> kEye = {0.0, 0.0, -5400.0}; // 9 * zCam, zCam = -600
 constexpr std::array<double, 3> kAim = {0.0, 0.0, 0.0};
 constexpr std::array<double, 3> kUp = {0.0, 1.0, 0.0};
-constexpr double kTurnRadius = 5400.0; // of the eye's circle under a left drag
 
-// Key steps: x, y, z and Up/Down move the eye by 100, Left/Right the aim by 5,
-// e and r scale the eye's distance from the aim by 1.1, a changes the opening
-// angle by pi / 18 (ten degrees).
-constexpr double kEyeStep = 100.0;
-constexpr double kAimStep = 5.0;
-constexpr double kZoomFactor = 1.1;
+// The projection of the start camera in a square window, column-major, as
+// gluPerspective(kOpeningAngle, 1, kNear, kFar) must load it. GLU reads the
+// angle as degrees: f = cot(fovy / 2), and fovy / 2 = 0.4363323129985824
+// degrees is x = 0.0076154354946677 radians, cot x = 1 / x - x / 3 - ... =
+// 131.3097155121569 (had the angle been turned into 50 degrees, f would be
+// cot 25 degrees = 2.1445). The depth terms are (far + near) / (near - far) =
+// 100000.2 / -99999.8 = -1.000004000008 and 2 far near / (near - far) =
+// 40000 / -99999.8 = -0.4000008000016; the -1 copies -z into w.
+constexpr std::array<double, 16> kStartProjection = {{
+    131.3097155121569, 0.0, 0.0, 0.0, // column 0
+    0.0, 131.3097155121569, 0.0, 0.0, // column 1
+    0.0, 0.0, -1.000004000008, -1.0,  // column 2
+    0.0, 0.0, -0.4000008000016, 0.0,  // column 3
+}};
+
+// The scenes, in their own units. The solar system: a wire sphere of radius 10
+// at the origin and one of radius 5 whose centre orbits it 30 units out, in the
+// x-y plane, turned about -z by a quarter of the animation angle (degrees). The
+// teapot: freeglut's wire teapot of size 5 at the origin.
+constexpr double kCentralRadius = 10.0;
+constexpr double kOrbitRadius = 30.0;
+constexpr double kOrbitingRadius = 5.0;
+constexpr double kOrbitPerAngle = 0.25;
+constexpr double kTeapotSize = 5.0;
 
 // The one light, on GL_LIGHT0 in the camera frame, and the default material.
 constexpr std::array<float, 4> kLightPosition = {0.0f, 0.0f, 10.0f, 1.0f};

@@ -1,5 +1,7 @@
 #include "XvfbServer.h"
 
+#include "Deadlines.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -33,7 +35,7 @@ private:
 // Xvfb writes the display number and a newline to its -displayfd when it is ready.
 std::string readDisplayNumber(int fd) {
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaledDeadline(kStartTimeout);
     while (number.empty() || number.back() != '\n') {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

@@ -1,21 +1,26 @@
 #include "ScenePictures.h"
 
+#include "ViewerFacts.h"
+
 #include <cmath>
 #include <sstream>
 
 namespace {
 
+using ViewerFacts::kCentralRadius;
+using ViewerFacts::kOrbitingRadius;
+using ViewerFacts::kOrbitRadius;
+
 constexpr double kPi = 3.141592653589793;
-constexpr double kAngleStep = 0.3; // degrees per frame
-constexpr double kOrbitRadius = 30.0;
-constexpr double kCentralRadius = 10.0;
-constexpr double kOrbitingRadius = 5.0;
 constexpr double kCentroidTolerance = 2.5; // pixels
 constexpr double kRadiusTolerance = 3.0;   // pixels
 // The teapot is not symmetric: its dark pixels centre a little off the origin.
 constexpr double kTeapotCentroidTolerance = 12.0;
-constexpr double kTeapotMinWidth = 14.0; // world units
-constexpr double kTeapotMaxWidth = 19.0;
+// freeglut's teapot of size s spans 3.2166 s from the handle to the spout's
+// tip (16.08 units at size 5); its outline in a picture this small is a pixel
+// or two off either way, and a teapot of another size is well outside.
+constexpr double kTeapotMinWidth = 2.8 * ViewerFacts::kTeapotSize; // world units
+constexpr double kTeapotMaxWidth = 3.8 * ViewerFacts::kTeapotSize;
 constexpr double kDrawnWhiteFraction = 0.85;
 
 Image::Region around(Image::Point centre, double halfSize) {
@@ -67,8 +72,9 @@ int darkOutside(const Image& picture, Image::Region a, Image::Region b) {
 } // namespace
 
 CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
-    // A quarter of the angle about -z: clockwise in the x-y plane.
-    const double orbit = framesDrawn * kAngleStep / 4.0 * kPi / 180.0;
+    // Part of the angle about -z: clockwise in the x-y plane.
+    const double orbit =
+        framesDrawn * ViewerFacts::kAngleStep * ViewerFacts::kOrbitPerAngle * kPi / 180.0;
     return {kOrbitRadius * std::cos(orbit), -kOrbitRadius * std::sin(orbit), 0.0};
 }
 

@@ -9,14 +9,14 @@
 // geometry on a white frame, at the places the camera puts them.
 class ScenePictures {
 public:
-    // The solar system turns by 0.3 degree with every frame drawn since start-up.
+    // The solar system's animation angle grows with every frame drawn since start-up.
     static CameraProjection::Vec3 orbitingSphereCentre(int framesDrawn);
 
-    // A cleared white frame with only the two spheres: the central one (radius 10)
-    // at the origin and the orbiting one (radius 5) on its orbit of radius 30.
+    // A cleared white frame with only the two spheres of ViewerFacts: the
+    // central one at the origin and the orbiting one on its orbit.
     static ::testing::AssertionResult
     showsSolarSystem(const Image& picture, const CameraProjection& camera, int framesDrawn);
-    // A white frame with the teapot (size 5) about the origin and nothing else.
+    // A white frame with the teapot about the origin and nothing else.
     static ::testing::AssertionResult showsTeapot(const Image& picture,
                                                   const CameraProjection& camera);
     // Most of a drawn frame is the white clear colour.

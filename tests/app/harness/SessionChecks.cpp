@@ -26,26 +26,49 @@
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult reportsTwoFailedLoadsAround(const ViewerSession& session,
-                                                       const std::string& between) {
+::testing::AssertionResult reportsBothLoadsAround(const ViewerSession& session, Loads loads,
+                                                  const std::string& between) {
     const std::string output = session.standardOutput();
     const std::vector<std::string> lines = session.outputLines();
     if (lines.size() < 2) {
         return ::testing::AssertionFailure() << "fewer than two load reports in:\n" << output;
     }
-    const std::string errorStart = ViewerFacts::kLoadError;
-    for (const std::string& report : {lines.front(), lines.back()}) {
-        if (report.compare(0, errorStart.size(), errorStart) != 0 ||
-            report.size() == errorStart.size()) {
+    const std::string& first = lines.front();
+    if (loads == Loads::kSucceeded) {
+        if (first != ViewerFacts::kLoaded) {
+            return ::testing::AssertionFailure() << "expected a successful load, got: " << first;
+        }
+    } else {
+        const std::string errorStart = ViewerFacts::kLoadError;
+        if (first.compare(0, errorStart.size(), errorStart) != 0 ||
+            first.size() == errorStart.size()) {
             return ::testing::AssertionFailure()
-                   << "not an \"erreur : \" report with the importer's reason: " << report;
+                   << "not an \"erreur : \" report with the importer's reason: " << first;
         }
     }
-    const std::string expected = lines.front() + "\n" + between + lines.back() + "\n";
+    if (lines.back() != first) {
+        return ::testing::AssertionFailure() << "the second load reported \"" << lines.back()
+                                             << "\" after the first reported \"" << first << "\"";
+    }
+    const std::string expected = first + "\n" + between + first + "\n";
     if (output != expected) {
         return ::testing::AssertionFailure() << "standard output: expected\n"
                                              << expected << "observed\n"
                                              << output;
     }
     return ::testing::AssertionSuccess();
+}
+
+ResizedFrame drawSolarSystemAtNewSize(ViewerSession& session, int width, int height,
+                                      int framesBefore) {
+    session.tapKey(XK_p);
+    session.settledCapture();
+    session.tapKey(XK_p);
+    const CameraProjection camera = CameraProjection::atStart(width, height);
+    const int framesDrawn = framesBefore + 2;
+    const Image picture = session.waitForPicture([&](const Image& now) {
+        return ScenePictures::showsSolarSystem(now, camera, framesDrawn);
+    });
+    session.record(picture, "resized");
+    return {picture, camera, framesDrawn};
 }

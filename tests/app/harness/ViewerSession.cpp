@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include "Deadlines.h"
 #include "FileBytes.h"
 #include "Openbox.h"
 #include "Polling.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr unsigned int kWheelUp = 4;
-// A frame is one image put from the viewer's connection; this lets one already
-// on its way in from the viewer reach the screen before we read it back.
-constexpr auto kSettleTime = std::chrono::milliseconds(50);
 constexpr auto kTapTimeout = std::chrono::milliseconds(2000);
 // How often the waits for the window and for a console line check that the
 // viewer still runs, and how often the latter reads its output: the start-up
@@ -35,14 +33,16 @@ int countOccurrences(const std::string& text, const std::string& needle) {
     return count;
 }
 
-// A key's release is not handled, nor is the text a printable key types (SDL
-// drops control characters); Shift held around it is released too.
-int unhandledReportsOfTap(unsigned long key, bool shift) {
+} // namespace
+
+int ViewerSession::unhandledReportsOfTap(KeySym key, bool shift) {
     const bool printable = key >= 0x20 && key <= 0x7e;
     return 1 + (printable ? 1 : 0) + (shift ? 1 : 0);
 }
 
-} // namespace
+void ViewerSession::settle() {
+    std::this_thread::sleep_for(kSettleTime);
+}
 
 ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
@@ -109,7 +109,7 @@ void ViewerSession::startViewer(const Options& options) {
 }
 
 std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilMapped() {
-    const auto deadline = Clock::now() + mStartTimeout;
+    const auto deadline = Clock::now() + scaledDeadline(mStartTimeout);
     while (mWindow == 0 && Clock::now() < deadline && !mViewer->hasExited()) {
         const std::optional<XClient::MappedWindow> mapped = mX->nextMappedWindow(kWatchInterval);
         if (!mapped.has_value()) {
@@ -161,6 +161,14 @@ bool ViewerSession::sync() {
     // The wheel needs the pointer over the window; with no button held, moving
     // it there changes nothing in the viewer.
     mX->movePointer(mWindow, 1, 1);
+    return waitForWheelReport();
+}
+
+bool ViewerSession::syncInPlace() {
+    return waitForWheelReport();
+}
+
+bool ViewerSession::waitForWheelReport() {
     mX->pressButton(kWheelUp);
     mX->releaseButton(kWheelUp);
     ++mExpectedReports; // SDL makes one wheel event of a press and release
@@ -190,7 +198,7 @@ Image ViewerSession::drawWith(KeySym key, bool shift) {
 
 Image ViewerSession::settledCapture() {
     sync();
-    std::this_thread::sleep_for(kSettleTime);
+    settle();
     return capture();
 }
 
@@ -236,10 +244,14 @@ std::vector<std::string> ViewerSession::outputLines() const {
     return lines;
 }
 
+std::optional<int> ViewerSession::waitForExit(std::chrono::milliseconds timeout) {
+    return mViewer->waitForExit(scaledDeadline(timeout));
+}
+
 std::optional<ViewerSession::Clock::time_point>
 ViewerSession::waitForOutputLine(const std::string& start, std::chrono::milliseconds timeout) {
     const std::string lineStart = "\n" + start;
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + scaledDeadline(timeout);
     while (true) {
         // Asked first, so that what the viewer wrote before it ended is still read.
         const bool ended = mViewer->hasExited();

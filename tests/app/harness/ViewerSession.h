@@ -43,6 +43,17 @@ public:
     static constexpr auto kExitTimeout = std::chrono::seconds(15);
     // How long a window manager may take to carry out a request.
     static constexpr auto kManagerTimeout = std::chrono::seconds(10);
+    // A frame is one image put from the viewer's connection; this lets one
+    // already on its way in from the viewer reach the screen before we read
+    // it back.
+    static constexpr auto kSettleTime = std::chrono::milliseconds(50);
+
+    // The unhandled-event reports a tap of `key` owes: its release, the text a
+    // printable key types (SDL drops control characters), and the release of
+    // Shift held around it.
+    static int unhandledReportsOfTap(KeySym key, bool shift);
+    // Waits for a frame already on its way to reach the screen (kSettleTime).
+    static void settle();
 
     enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
     // What runs on the session's own server besides the viewer: nothing, or
@@ -100,6 +111,10 @@ public:
 
     // Returns once the viewer has handled every event sent before the call.
     bool sync();
+    // As sync, with the pointer left where it is: in the middle of a drag,
+    // moving it over the window would be one more motion of the drag. The
+    // pointer must be over the window already, or grabbed by it.
+    bool syncInPlace();
     void tapKey(KeySym key, bool shift = false);
     // Taps the key and waits for the picture to change: a bound key draws a new frame.
     // Returns the new picture, or the unchanged one when nothing was drawn in time.
@@ -117,9 +132,7 @@ public:
 
     void requestClose() { mX->sendDeleteWindow(mWindow); }
     void signal(int signalNumber) { mViewer->signal(signalNumber); }
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) {
-        return mViewer->waitForExit(timeout);
-    }
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout);
     // Waits for the viewer to end; success only for a normal exit with status 0.
     ::testing::AssertionResult endedWithStatusZero();
     // Sends a user's close request, then as endedWithStatusZero.
@@ -154,6 +167,7 @@ public:
 
 private:
     void startViewer(const Options& options);
+    bool waitForWheelReport();
 
     ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
