@@ -1,24 +1,19 @@
 #pragma once
 
-#include "ChildProcess.h"
+#include "XServerProcess.h"
 
-#include <memory>
 #include <string>
 
-// A private X server for one test: Xvfb picks a free display number itself and
-// writes it to a pipe once it accepts connections. Stopped on destruction.
+// A private X server for one test: Xvfb, one 1280 x 1024 screen of 24 bits.
+// Stopped on destruction.
 class XvfbServer {
 public:
     // Throws std::runtime_error when Xvfb cannot be started; its own messages go to logPath.
     explicit XvfbServer(const std::string& logPath);
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
 
     // ":N", ready for DISPLAY.
-    const std::string& displayName() const { return mDisplayName; }
+    const std::string& displayName() const { return mServer.displayName(); }
 
 private:
-    std::unique_ptr<ChildProcess> mProcess;
-    std::string mDisplayName;
+    XServerProcess mServer;
 };

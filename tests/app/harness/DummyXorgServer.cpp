@@ -1,18 +1,14 @@
 #include "DummyXorgServer.h"
 
+#include "Deadlines.h"
 #include "FileBytes.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdexcept>
+#include <optional>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr auto kToolTimeout = std::chrono::seconds(15);
 
 // A mode of this size at 60 Hz, with blanking intervals the dummy driver
@@ -73,77 +69,29 @@ std::string configuration(const DummyXorgServer::Monitor& left,
            "EndSection\n";
 }
 
-// Xorg writes the display number and a newline to its -displayfd once it takes connections.
-std::string readDisplayNumber(int fd) {
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (number.empty() || number.back() != '\n') {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd waiting{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
-            throw std::runtime_error("Xorg did not report its display in time");
-        }
-        char chunk[16];
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got <= 0) {
-            throw std::runtime_error("Xorg ended before reporting its display");
-        }
-        number.append(chunk, static_cast<std::size_t>(got));
-    }
-    number.pop_back();
-    return number;
-}
-
 } // namespace
 
-DummyXorgServer::DummyXorgServer(const ScratchFolder& scratch, Monitor left, Monitor right)
-    : mScratch(scratch) {
+// Writes the configuration first: the server reads it at start.
+std::string DummyXorgServer::configured(const ScratchFolder& scratch, Monitor left, Monitor right) {
     const std::string config = scratch.file("xorg.conf");
     writeFileBytes(config, configuration(left, right));
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe2 failed");
-    }
-    // Only the write end may reach Xorg.
-    ::fcntl(fds[1], F_SETFD, 0);
-    ChildProcess::Launch launch;
-    launch.program = "/usr/lib/xorg/Xorg";
-    launch.arguments = {launch.program, "-displayfd", std::to_string(fds[1]),   "-config",
-                        config,         "-logfile",   scratch.file("xorg.log"), "-nolisten",
-                        "tcp",          "-noreset"};
-    launch.environment = ChildProcess::currentEnvironment();
-    launch.stderrPath = scratch.file("xorg.err");
-    try {
-        mProcess = std::make_unique<ChildProcess>(launch);
-    } catch (...) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw;
-    }
-    // Without our copy of the write end, a dying Xorg shows as end of file.
-    ::close(fds[1]);
-    try {
-        mDisplayName = ":" + readDisplayNumber(fds[0]);
-    } catch (...) {
-        ::close(fds[0]);
-        throw;
-    }
-    ::close(fds[0]);
+    return config;
 }
 
-DummyXorgServer::~DummyXorgServer() {
-    mProcess->stop(SIGTERM, std::chrono::seconds(5));
-}
+DummyXorgServer::DummyXorgServer(const ScratchFolder& scratch, Monitor left, Monitor right)
+    : mScratch(scratch), mServer("/usr/lib/xorg/Xorg",
+                                 {"-config", configured(scratch, left, right), "-logfile",
+                                  scratch.file("xorg.log"), "-nolisten", "tcp", "-noreset"},
+                                 scratch.file("xorg.err")) {}
 
 bool DummyXorgServer::switchOff(const std::string& output) {
     ChildProcess::Launch launch;
     launch.program = "xrandr";
     launch.arguments = {"xrandr", "--output", output, "--off"};
     launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(), {"DISPLAY"});
-    launch.environment.push_back("DISPLAY=" + mDisplayName);
+    launch.environment.push_back("DISPLAY=" + displayName());
     launch.stderrPath = mScratch.file("xrandr.err");
     ChildProcess xrandr(launch);
-    const std::optional<int> status = xrandr.waitForExit(kToolTimeout);
+    const std::optional<int> status = xrandr.waitForExit(scaledDeadline(kToolTimeout));
     return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ChildProcess.h"
 #include "ScratchFolder.h"
+#include "XServerProcess.h"
 
-#include <memory>
 #include <string>
 
 // Xorg with its dummy video driver: a real X server whose RandR outputs SDL
@@ -21,17 +20,15 @@ public:
 
     // Throws std::runtime_error when Xorg cannot be started.
     DummyXorgServer(const ScratchFolder& scratch, Monitor left, Monitor right);
-    ~DummyXorgServer();
-    DummyXorgServer(const DummyXorgServer&) = delete;
-    DummyXorgServer& operator=(const DummyXorgServer&) = delete;
 
     // ":N", ready for DISPLAY.
-    const std::string& displayName() const { return mDisplayName; }
+    const std::string& displayName() const { return mServer.displayName(); }
     // Switches an output off (as `xrandr --output DUMMY1 --off`); true once xrandr did.
     bool switchOff(const std::string& output);
 
 private:
+    static std::string configured(const ScratchFolder& scratch, Monitor left, Monitor right);
+
     const ScratchFolder& mScratch;
-    std::unique_ptr<ChildProcess> mProcess;
-    std::string mDisplayName;
+    XServerProcess mServer;
 };
