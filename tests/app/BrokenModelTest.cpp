@@ -23,11 +23,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -155,12 +157,13 @@ Layout writtenAs(const std::string& formatId) {
     };
 }
 
-Layout bytesOf(std::function<std::string()> make) {
+Layout bytesOf(const std::function<std::string()>& make) {
     return [make](const fs::path& modelPath) { ASSERT_TRUE(writeFileBytes(modelPath, make())); };
 }
 
 std::string seededGarbage(std::size_t size) {
-    std::mt19937 random(19937u); // the same bytes on every run
+    // A constant seed: the same bytes on every run.
+    std::mt19937 random(19937u); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::string bytes(size, '\0');
     for (char& byte : bytes) {
         byte = static_cast<char>(random() & 0xff);
@@ -194,7 +197,7 @@ std::string withMainChunkLength(std::uint32_t length) {
 
 // The README's picture, made from the viewer's own window.
 std::string pictureOfTheTeapot() {
-    const std::string png = readFileBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
+    std::string png = readFileBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << "docs/teapot.png is not a PNG";
     return png;
 }
@@ -217,7 +220,9 @@ const BrokenModel kBrokenModels[] = {
     {{"LastByteMissing"},
      bytesOf([] { return modelBytes().substr(0, modelBytes().size() - 1); }),
      Loads::kFailed},
-    {{"GarbageBytes"}, bytesOf([] { return seededGarbage(64 * 1024); }), Loads::kFailed},
+    {{"GarbageBytes"},
+     bytesOf([] { return seededGarbage(std::size_t{64} * 1024); }),
+     Loads::kFailed},
     // Opening a FIFO blocks until a writer comes, and a device may never end:
     // the loader must refuse both rather than hang before the window is usable.
     {{"FifoAtThePath"},
@@ -344,8 +349,18 @@ Loads referenceOutcome(const fs::path& path) {
 
 int mutantCount() {
     const char* wanted = std::getenv("VIEWER_MODEL_MUTANTS");
-    const int count = wanted != nullptr ? std::atoi(wanted) : kDefaultMutants;
-    return count > 0 ? count : kDefaultMutants;
+    if (wanted == nullptr) {
+        return kDefaultMutants;
+    }
+    // Anything but a whole positive count that fits an int leaves the default.
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(wanted, &end, 10);
+    if (end == wanted || *end != '\0' || errno == ERANGE || count <= 0 ||
+        count > std::numeric_limits<int>::max()) {
+        return kDefaultMutants;
+    }
+    return static_cast<int>(count);
 }
 
 TEST(MutatedModels, LoadOrFailAsTheImporterSaysAndLeaveTheViewerWorking) {

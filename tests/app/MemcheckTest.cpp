@@ -23,14 +23,11 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-using ::testing::AssertionFailure;
-using ::testing::AssertionResult;
-using ::testing::AssertionSuccess;
 
 const std::string kReportFile = "memcheck.xml";
 // Under memcheck the viewer runs about ten times slower; a loaded machine adds to that.
@@ -198,7 +195,17 @@ ViewerSession::Options underMemcheck() {
 }
 
 bool valgrindIsInstalled() {
-    return std::system("valgrind --version > /dev/null 2>&1") == 0;
+    try {
+        ChildProcess::Launch launch;
+        launch.program = "valgrind";
+        launch.arguments = {"valgrind", "--version"};
+        launch.environment = ChildProcess::currentEnvironment();
+        ChildProcess valgrind(launch);
+        const std::optional<int> status = valgrind.waitForExit(std::chrono::seconds(30));
+        return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    } catch (const std::runtime_error&) {
+        return false; // not in PATH
+    }
 }
 
 // Keys that draw and keys that don't.

@@ -21,7 +21,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -50,7 +52,7 @@ constexpr int kWarmUpRounds = 2;
 // Mesa and the allocators keep caches that breathe a little; steady growth
 // would pass these within a few rounds at the long soak's scale.
 constexpr double kGrowthFraction = 0.10;
-constexpr long kGrowthSlackKib = 8 * 1024;
+constexpr long kGrowthSlackKib = 8L * 1024;
 constexpr auto kAnswerTimeout = std::chrono::seconds(30); // scaled by waitUntil
 constexpr auto kBetweenTaps = std::chrono::milliseconds(2);
 
@@ -89,8 +91,17 @@ const unsigned int kButtons[] = {XClient::kLeftButton, XClient::kMiddleButton,
 
 double soakScale() {
     const char* wanted = std::getenv("VIEWER_SOAK_SCALE");
-    const double scale = wanted != nullptr ? std::atof(wanted) : 1.0;
-    return scale > 0.0 ? scale : 1.0;
+    if (wanted == nullptr) {
+        return 1.0;
+    }
+    // Anything but a whole, finite, positive number leaves the CI size.
+    char* end = nullptr;
+    errno = 0;
+    const double scale = std::strtod(wanted, &end);
+    if (end == wanted || *end != '\0' || errno == ERANGE || !std::isfinite(scale) || scale <= 0.0) {
+        return 1.0;
+    }
+    return scale;
 }
 
 int keyEchoes(const ViewerSession& session) {
@@ -147,7 +158,8 @@ public:
 
 private:
     void drag(unsigned int button) {
-        const int x = 350, y = 350;
+        const int x = 350;
+        const int y = 350;
         mX.movePointer(mSession.window(), x, y);
         mX.pressButton(button);
         for (std::size_t i = 0; i < kDragOffsets.size(); ++i) {
@@ -220,7 +232,8 @@ AssertionResult drawsOnABoundKey(ViewerSession& session, Storm& storm) {
 AssertionResult flatAfterWarmUp(const std::vector<long>& samples) {
     const long baseline = samples[kWarmUpRounds - 1];
     const long last = samples.back();
-    const long allowed = std::max(kGrowthSlackKib, static_cast<long>(kGrowthFraction * baseline));
+    const long allowed = std::max(
+        kGrowthSlackKib, static_cast<long>(kGrowthFraction * static_cast<double>(baseline)));
     if (last - baseline > allowed) {
         return AssertionFailure() << "resident memory grew from " << baseline << " KiB to " << last
                                   << " KiB after the warm-up; at most " << allowed
@@ -243,7 +256,7 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
     ASSERT_TRUE(session.waitUntilInteractive());
     // Finding the window may race with SDL's short-lived helper windows; those
     // refusals are not the storm's.
-    const int errorsBefore = session.x().errorCount();
+    const int errorsBefore = XClient::errorCount();
     Storm storm(session);
     std::vector<long> residentSamples;
     const auto start = std::chrono::steady_clock::now();
@@ -258,7 +271,7 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
         ASSERT_TRUE(resident.has_value());
         residentSamples.push_back(*resident);
     }
-    EXPECT_EQ(session.x().errorCount(), errorsBefore) << "X refused some of the storm's requests";
+    EXPECT_EQ(XClient::errorCount(), errorsBefore) << "X refused some of the storm's requests";
 
     const int keyDownsBeforeClose = storm.keyDowns();
     storm.round([&] { session.requestClose(); });

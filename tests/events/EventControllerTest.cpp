@@ -24,7 +24,7 @@ void flushQueue() {
 std::vector<SDL_Event> pollUserEvents() {
     std::vector<SDL_Event> events;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PollEvent(&event) != 0) {
         if (event.type >= SDL_USEREVENT) {
             events.push_back(event);
         }

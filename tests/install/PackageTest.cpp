@@ -140,14 +140,20 @@ TEST_F(Packaged, HoldsTheProgramsOwnFilesUnderUsrAndNothingElse) {
     std::istringstream lines(list.output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
-        std::string mode, owner, size, date, time, path;
+        std::string mode;
+        std::string owner;
+        std::string size;
+        std::string date;
+        std::string time;
+        std::string path;
         fields >> mode >> owner >> size >> date >> time >> path;
         if (mode.front() != '-') {
             continue; // folders
         }
         files.push_back(path.substr(2)); // without "./"
         if (path == "./usr/bin/viewer") {
-            EXPECT_EQ(mode + " " + owner, "-rwxr-xr-x root/root") << line;
+            EXPECT_EQ(mode, "-rwxr-xr-x") << line;
+            EXPECT_EQ(owner, "root/root") << line;
         }
     }
     std::sort(files.begin(), files.end());
@@ -220,7 +226,9 @@ TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
     std::istringstream lines(lintian.output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
-        std::string kind, package, tag;
+        std::string kind;
+        std::string package;
+        std::string tag;
         fields >> kind >> package >> tag;
         if (!VIEWER_HARDENED && tag.rfind("hardening-", 0) == 0) {
             continue; // this build is not the one a package is made from
@@ -247,7 +255,7 @@ TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
     std::istringstream lines(check.output);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t colon = line.find(": ");
-        if (line.rfind(" ", 0) == 0 && colon != std::string::npos) {
+        if (line.rfind(' ', 0) == 0 && colon != std::string::npos) {
             answers[line.substr(1, colon - 1)] = line.substr(colon + 2);
         }
     }

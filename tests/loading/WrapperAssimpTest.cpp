@@ -157,7 +157,8 @@ TEST(WrapperAssimpInstance, IsTheSameLoaderEveryTime) {
 // Bad input: one line on standard output, no scene, and the loader still works.
 
 std::string garbage(std::size_t size) {
-    std::mt19937 random(20240229u); // fixed: the same bytes on every run
+    // A constant seed: the same bytes on every run.
+    std::mt19937 random(20240229u); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::string bytes(size, '\0');
     std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<char>(random() & 0xff); });
     return bytes;
@@ -165,8 +166,9 @@ std::string garbage(std::size_t size) {
 
 fs::path truncated3ds(double keep) {
     const std::string whole = readFileBytes(write3ds("whole.3ds", {strip(200)}));
-    return writeBytes("truncated.3ds",
-                      whole.substr(0, static_cast<std::size_t>(keep * whole.size())));
+    return writeBytes(
+        "truncated.3ds",
+        whole.substr(0, static_cast<std::size_t>(keep * static_cast<double>(whole.size()))));
 }
 
 struct BadInput : NamedCase {

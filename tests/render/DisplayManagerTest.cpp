@@ -56,7 +56,8 @@ protected:
     void SetUp() override { GlTestContext::resetState(); }
 
     // Both halves of a size change, as the scene model and the event loop make it.
-    void resize(Modele& scene, DisplayManager& display, std::uint32_t width, std::uint32_t height) {
+    static void resize(Modele& scene, DisplayManager& display, std::uint32_t width,
+                       std::uint32_t height) {
         scene.Redimensionnement(width, height);
         display.setWindowChanged();
     }

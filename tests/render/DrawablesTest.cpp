@@ -458,7 +458,7 @@ protected:
         return WrapperAssimp::getInstance()->getScene();
     }
 
-    Feedback drawScenePoints() const {
+    static Feedback drawScenePoints() {
         const SceneFrame frame(kPointScale);
         return captureFeedback([] { RenderingGlobalRoutines::drawScene(); });
     }

@@ -341,7 +341,8 @@ struct FrameStartProbe {
 
 void GLAPIENTRY onGlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar*,
                                  const void* user) {
-    auto* probe = static_cast<FrameStartProbe*>(const_cast<void*>(user));
+    // GL hands back, as a pointer to const, the probe's pointer, not the probe.
+    FrameStartProbe* probe = *static_cast<FrameStartProbe* const*>(user);
     if (type == GL_DEBUG_TYPE_ERROR && probe->errors++ == 0) {
         probe->standardErrorAtFirstError = probe->standardError->text();
     }
@@ -349,12 +350,12 @@ void GLAPIENTRY onGlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, c
 
 class GlDebugCallback {
 public:
-    explicit GlDebugCallback(FrameStartProbe& probe) {
-        mSetCallback = reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(
-            SDL_GL_GetProcAddress("glDebugMessageCallback"));
+    explicit GlDebugCallback(FrameStartProbe& probe)
+        : mProbe(&probe), mSetCallback(reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(
+                              SDL_GL_GetProcAddress("glDebugMessageCallback"))) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-        mSetCallback(onGlDebugMessage, &probe);
+        mSetCallback(onGlDebugMessage, &mProbe);
     }
     ~GlDebugCallback() {
         mSetCallback(nullptr, nullptr);
@@ -364,7 +365,12 @@ public:
         }
     }
 
+    // GL holds the address of mProbe until the destructor takes the callback back.
+    GlDebugCallback(const GlDebugCallback&) = delete;
+    GlDebugCallback& operator=(const GlDebugCallback&) = delete;
+
 private:
+    FrameStartProbe* mProbe;
     PFNGLDEBUGMESSAGECALLBACKPROC mSetCallback = nullptr;
 };
 
@@ -463,7 +469,7 @@ const CameraPlacement kCameraPlacements[] = {
 class CameraPlacementTest : public ModeleTest,
                             public ::testing::WithParamInterface<CameraPlacement> {
 protected:
-    void placeCamera(Modele& modele) {
+    static void placeCamera(Modele& modele) {
         const CameraPlacement& p = GetParam();
         Camera& camera = modele.getCamera();
         camera.SetpositionX(p.eye[0]);

@@ -13,14 +13,13 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         pointers.push_back(s.data());
     }
@@ -51,7 +50,7 @@ public:
     const posix_spawn_file_actions_t* get() const { return &mActions; }
 
 private:
-    posix_spawn_file_actions_t mActions;
+    posix_spawn_file_actions_t mActions{};
 };
 
 } // namespace

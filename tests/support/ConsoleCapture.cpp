@@ -7,12 +7,11 @@
 #include <sstream>
 #include <unistd.h>
 
-ConsoleCapture::ConsoleCapture(int fd) : mFd(fd) {
+ConsoleCapture::ConsoleCapture(int fd) : mFd(fd), mSaved(dup(fd)) {
     std::fflush(nullptr);
     char path[] = "/tmp/viewer-console-XXXXXX";
     const int file = mkstemp(path);
     mPath = path;
-    mSaved = dup(fd);
     dup2(file, fd);
     close(file);
 }

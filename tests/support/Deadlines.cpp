@@ -1,12 +1,24 @@
 #include "Deadlines.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 double deadlineScale() {
     static const double scale = [] {
         const char* given = std::getenv("VIEWER_TEST_TIMEOUT_SCALE");
-        const double value = given != nullptr ? std::atof(given) : 1.0;
-        return value >= 1.0 ? value : 1.0;
+        if (given == nullptr) {
+            return 1.0;
+        }
+        // Anything but a whole, finite number of at least 1 leaves the scale at 1.
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(given, &end);
+        if (end == given || *end != '\0' || errno == ERANGE || !std::isfinite(value) ||
+            value < 1.0) {
+            return 1.0;
+        }
+        return value;
     }();
     return scale;
 }

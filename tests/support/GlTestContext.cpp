@@ -222,7 +222,8 @@ Image readBackBuffer(int width, int height) {
     for (int y = height - 1; y >= 0; --y) {
         const std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
         for (int x = 0; x < width; ++x) {
-            pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            const std::size_t at = 3 * static_cast<std::size_t>(x);
+            pixels.push_back({row[at], row[at + 1], row[at + 2]});
         }
     }
     return Image(width, height, std::move(pixels));

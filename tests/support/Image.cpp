@@ -53,7 +53,9 @@ Image::DarkShape Image::darkShape(Region region) const {
     const Region r = clip(region);
     DarkShape shape;
     shape.bounds = {r.x1, r.y1, r.x0, r.y0};
-    double sumX = 0.0, sumY = 0.0, sumSquares = 0.0;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    double sumSquares = 0.0;
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; ++x) {
             if (!isDark(x, y)) {
@@ -111,7 +113,9 @@ bool Image::savePpm(const std::string& path) const {
 Image Image::loadPpm(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
-    int width = 0, height = 0, maximum = 0;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
     in >> magic >> width >> height >> maximum;
     in.get(); // the one white-space character before the pixels
     if (!in || magic != "P6" || maximum != 255 || width <= 0 || height <= 0) {

@@ -70,10 +70,12 @@ struct MakerRun {
 // Runs the maker from workDir, so that its default output lands there.
 MakerRun runMaker(const fs::path& workDir, const std::string& arguments) {
     const ScratchFolder console("viewer-sculpture");
-    const fs::path out = console.path() / "out", err = console.path() / "err";
+    const fs::path out = console.path() / "out";
+    const fs::path err = console.path() / "err";
     const std::string command = "cd '" + workDir.string() + "' && '" MAKE_GREEK_SCULPTURE "' " +
                                 arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
+    // The case table gives each run's arguments as one shell line.
+    const int raw = std::system(command.c_str()); // NOLINT(cert-env33-c): runs that shell line
     MakerRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readFileBytes(out);
@@ -318,7 +320,8 @@ TEST_P(GreekSculptureAtDetail, SplitsIntoMeshesThat3dsCanHoldOnceLoaded) {
 TEST_P(GreekSculptureAtDetail, HasOnlyProperTrianglesOverUsedVertices) {
     for (const Mesh& mesh : meshes) {
         std::vector<bool> used(mesh.vertices.size(), false);
-        std::size_t degenerate = 0, outOfRange = 0;
+        std::size_t degenerate = 0;
+        std::size_t outOfRange = 0;
         for (const ModelWriter::Triangle& triangle : mesh.triangles) {
             if (std::any_of(triangle.begin(), triangle.end(),
                             [&](unsigned int i) { return i >= mesh.vertices.size(); })) {
@@ -328,7 +331,9 @@ TEST_P(GreekSculptureAtDetail, HasOnlyProperTrianglesOverUsedVertices) {
             const auto& a = mesh.vertices[triangle[0]];
             const auto& b = mesh.vertices[triangle[1]];
             const auto& c = mesh.vertices[triangle[2]];
-            degenerate += samePosition(a, b) || samePosition(b, c) || samePosition(a, c);
+            if (samePosition(a, b) || samePosition(b, c) || samePosition(a, c)) {
+                ++degenerate;
+            }
             for (unsigned int i : triangle) {
                 used[i] = true;
             }

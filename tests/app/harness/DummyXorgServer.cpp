@@ -73,7 +73,7 @@ std::string configuration(const DummyXorgServer::Monitor& left,
 
 // Writes the configuration first: the server reads it at start.
 std::string DummyXorgServer::configured(const ScratchFolder& scratch, Monitor left, Monitor right) {
-    const std::string config = scratch.file("xorg.conf");
+    std::string config = scratch.file("xorg.conf");
     writeFileBytes(config, configuration(left, right));
     return config;
 }

@@ -28,9 +28,9 @@ enum class Loads { kSucceeded, kFailed };
 // `p` is pressed twice: the second frame is the first one sure to fill the new
 // size. `framesBefore` is the number of frames drawn before the resize.
 struct ResizedFrame {
-    Image picture;           // the window's, once it shows the solar system there, or the last seen
-    CameraProjection camera; // the start camera at the new size
-    int framesDrawn;         // since start-up, the two of the resize included
+    Image picture; // the window's, once it shows the solar system there, or the last seen
+    CameraProjection camera = CameraProjection::atStart(); // the start camera at the new size
+    int framesDrawn = 0; // since start-up, the two of the resize included
 };
 ResizedFrame drawSolarSystemAtNewSize(ViewerSession& session, int width, int height,
                                       int framesBefore);

@@ -46,7 +46,7 @@ void ViewerSession::settle() {
 
 ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
-ViewerSession::ViewerSession(Options options) : mStartTimeout(options.startTimeout) {
+ViewerSession::ViewerSession(const Options& options) : mStartTimeout(options.startTimeout) {
     if (options.withModel) {
         mScratch.copyIn(modelSource(), ViewerFacts::kModelPath);
     }

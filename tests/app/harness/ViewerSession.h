@@ -82,7 +82,7 @@ public:
     };
 
     ViewerSession();
-    explicit ViewerSession(Options options);
+    explicit ViewerSession(const Options& options);
     ~ViewerSession();
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;

@@ -36,6 +36,12 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The handler goes in first, so that it counts from the connection's first request.
+Display* openCountingErrors(const std::string& displayName) {
+    XSetErrorHandler(countError);
+    return XOpenDisplay(displayName.c_str());
+}
+
 unsigned int shiftOf(unsigned long mask) {
     unsigned int shift = 0;
     while (mask != 0 && (mask & 1UL) == 0) {
@@ -56,14 +62,15 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 } // namespace
 
-XClient::XClient(const std::string& displayName) {
-    XSetErrorHandler(countError);
-    mDisplay = XOpenDisplay(displayName.c_str());
+XClient::XClient(const std::string& displayName) : mDisplay(openCountingErrors(displayName)) {
     if (mDisplay == nullptr) {
         throw std::runtime_error("cannot open X display " + displayName);
     }
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(mDisplay, &eventBase, &errorBase, &major, &minor)) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(mDisplay, &eventBase, &errorBase, &major, &minor) == False) {
         XCloseDisplay(mDisplay);
         throw std::runtime_error("the X server on " + displayName + " has no XTest");
     }
@@ -73,7 +80,7 @@ XClient::~XClient() {
     XCloseDisplay(mDisplay);
 }
 
-int XClient::errorCount() const {
+int XClient::errorCount() {
     return gErrorCount;
 }
 
@@ -111,7 +118,8 @@ std::string XClient::netWmName(Window window) {
     const Atom utf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
     Atom type = None;
     int format = 0;
-    unsigned long count = 0, remaining = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::string result;
     if (XGetWindowProperty(mDisplay, window, property, 0, 1024, False, utf8, &type, &format, &count,
@@ -126,7 +134,8 @@ std::string XClient::netWmName(Window window) {
 }
 
 std::optional<XClient::Window> XClient::findIn(Window parent, const std::string& title) {
-    Window root = 0, grandParent = 0;
+    Window root = 0;
+    Window grandParent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(mDisplay, parent, &root, &grandParent, &children, &count) == 0) {
@@ -167,7 +176,8 @@ XClient::Size XClient::size(Window window) {
 }
 
 XClient::Position XClient::position(Window window) {
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     ::Window child = 0;
     XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child);
     return {x, y};
@@ -247,7 +257,8 @@ void XClient::tapKey(KeySym key, bool shift) {
 }
 
 void XClient::movePointer(Window window, int x, int y) {
-    int rootX = 0, rootY = 0;
+    int rootX = 0;
+    int rootY = 0;
     Window child = 0;
     XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY,
                           &child);
@@ -317,7 +328,8 @@ bool XClient::hasWindowManager() {
 XClient::Window XClient::topLevelOf(Window window) {
     const Window root = DefaultRootWindow(mDisplay);
     while (true) {
-        Window treeRoot = 0, parent = 0;
+        Window treeRoot = 0;
+        Window parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
         if (XQueryTree(mDisplay, window, &treeRoot, &parent, &children, &count) == 0) {
@@ -364,7 +376,8 @@ void XClient::askManagerToClose(Window window) {
 std::vector<unsigned long> XClient::longItems(Window window, const char* property, Atom type) {
     Atom actualType = None;
     int format = 0;
-    unsigned long count = 0, remaining = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> items;
     if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, property, False), 0, 1024, False,

@@ -31,7 +31,7 @@ public:
         int x, y;
     };
     struct MappedWindow {
-        Window window;
+        Window window = 0;
         std::chrono::steady_clock::time_point at; // when the server's MapNotify reached us
     };
 
@@ -100,9 +100,10 @@ public:
     void askManagerToMoveResize(Window window, int x, int y, int width, int height);
     void askManagerToClose(Window window);
 
-    // Errors X reported for our requests since the connection opened; the
-    // default handler would end the test program instead.
-    int errorCount() const;
+    // Errors X reported for the requests of this program's connections, all
+    // of which share the one handler: a test compares two counts around what
+    // it does. The default handler would end the test program instead.
+    static int errorCount();
 
 private:
     std::optional<Window> findIn(Window parent, const std::string& title);
@@ -111,5 +112,7 @@ private:
     std::vector<Window> windowList(Window window, const char* property);
     void sendToManager(Window window, const char* request, const std::array<long, 5>& data);
 
+    // Xlib's own name for its Display, declared here without Xlib's header.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
     struct _XDisplay* mDisplay = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <signal.h>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +45,14 @@ for attempt in $(seq 200); do
 done
 echo "$DISPLAY" > display.new && mv display.new display
 )";
+
+// jq's filter for the first container titled $title in sway's tree: where
+// the window is on the screen and its size, as "x y width height". A
+// container's rect holds its border; window_rect is the window inside it.
+constexpr const char* kWindowRectangleFilter =
+    "first(.. | objects | select(.name? == $title)) | "
+    "\"\\(.rect.x + .window_rect.x) \\(.rect.y + .window_rect.y) "
+    "\\(.window_rect.width) \\(.window_rect.height)\"";
 
 std::string formatted(const char* format, const std::string& value) {
     std::vector<char> text(std::string(format).size() + value.size() + 1);
@@ -163,16 +172,19 @@ std::optional<SwayDesktop::Rectangle> SwayDesktop::windowRectangle(const std::st
     }
     const std::string treeFile = mRuntime.file("tree.json");
     writeFileBytes(treeFile, *tree);
-    // A container's rect holds its border; window_rect is the window inside it.
     const std::optional<std::string> found =
-        run({"jq", "-r", "--arg", "title", title,
-             "first(.. | objects | select(.name? == $title)) | "
-             "\"\\(.rect.x + .window_rect.x) \\(.rect.y + .window_rect.y) "
-             "\\(.window_rect.width) \\(.window_rect.height)\"",
-             treeFile});
+        run({"jq", "-r", "--arg", "title", title, kWindowRectangleFilter, treeFile});
+    if (!found.has_value()) {
+        return std::nullopt;
+    }
+    // Four whole numbers and nothing else; a window jq did not find gives no line.
+    std::istringstream fields(*found);
     Rectangle rectangle{};
-    if (!found.has_value() || std::sscanf(found->c_str(), "%d %d %d %d", &rectangle.x, &rectangle.y,
-                                          &rectangle.width, &rectangle.height) != 4) {
+    if (!(fields >> rectangle.x >> rectangle.y >> rectangle.width >> rectangle.height)) {
+        return std::nullopt;
+    }
+    fields >> std::ws;
+    if (!fields.eof()) {
         return std::nullopt;
     }
     return rectangle;

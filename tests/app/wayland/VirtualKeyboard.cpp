@@ -35,9 +35,9 @@ void VirtualKeyboard::announced(void* data, wl_registry* registry, std::uint32_t
 
 void VirtualKeyboard::withdrawn(void*, wl_registry*, std::uint32_t) {}
 
-VirtualKeyboard::VirtualKeyboard(const std::string& socketPath) {
-    // An absolute path names the socket itself, whatever XDG_RUNTIME_DIR says.
-    mDisplay = wl_display_connect(socketPath.c_str());
+// An absolute path names the socket itself, whatever XDG_RUNTIME_DIR says.
+VirtualKeyboard::VirtualKeyboard(const std::string& socketPath)
+    : mDisplay(wl_display_connect(socketPath.c_str())) {
     if (mDisplay == nullptr) {
         throw std::runtime_error("no Wayland compositor at " + socketPath);
     }
