@@ -10,7 +10,7 @@ double deadlineScale() {
         if (given == nullptr) {
             return 1.0;
         }
-        // Anything but a whole, finite number of at least 1 leaves the scale at 1.
+        // Anything but a finite number of at least 1 leaves the scale at 1.
         char* end = nullptr;
         errno = 0;
         const double value = std::strtod(given, &end);
