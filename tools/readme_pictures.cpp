@@ -71,20 +71,23 @@ void writeChecked(ViewerSession& session, const Image& picture,
     std::printf("wrote %s\n", path.c_str());
 }
 
+// The frame a key draws, read back once every event sent has been handled,
+// so that a frame on its way to the screen is not caught halfway.
+Image frameAfter(ViewerSession& session, XClient::KeySym key) {
+    session.drawWith(key);
+    return session.settledCapture();
+}
+
 void takePictures(ViewerSession& session, const std::filesystem::path& folder) {
     if (!session.waitUntilInteractive()) {
         throw std::runtime_error("the viewer's window did not come up");
     }
     const CameraProjection camera = CameraProjection::atStart();
-    // The window shows no drawn frame until the first bound key. The picture
-    // is read back once every event sent has been handled, so that a frame on
-    // its way to the screen is not caught halfway.
-    session.drawWith(XK_p);
-    const Image solarSystem = session.settledCapture();
+    // The window shows no drawn frame until the first bound key.
+    const Image solarSystem = frameAfter(session, XK_p);
     writeChecked(session, solarSystem, ScenePictures::showsSolarSystem(solarSystem, camera, 1),
                  folder / "solar-system.png");
-    session.drawWith(XK_t);
-    const Image teapot = session.settledCapture();
+    const Image teapot = frameAfter(session, XK_t);
     writeChecked(session, teapot, ScenePictures::showsTeapot(teapot, camera),
                  folder / "teapot.png");
     require(session.closesWithStatusZero(), "closing the window");
@@ -153,20 +156,17 @@ void takeWalkThrough(ViewerSession& session, const std::filesystem::path& folder
 
     // x moves the eye 100 units towards -x; the first frame is the solar system's.
     const CameraProjection afterX = CameraProjection::atStart().withEye({-100.0, 0.0, -5400.0});
-    session.drawWith(XK_x);
-    const Image firstKey = session.settledCapture();
+    const Image firstKey = frameAfter(session, XK_x);
     writeSmallChecked(session, firstKey, ScenePictures::showsSolarSystem(firstKey, afterX, 1),
                       folder / "walk-2-first-key.png");
 
-    session.drawWith(XK_t);
-    const Image teapot = session.settledCapture();
+    const Image teapot = frameAfter(session, XK_t);
     writeSmallChecked(session, teapot, ScenePictures::showsTeapot(teapot, afterX),
                       folder / "walk-3-teapot.png");
 
     // e: each coordinate of the eye becomes eye x 1.1 + aim, the aim being the origin.
     const CameraProjection afterE = afterX.withEye({-110.0, 0.0, -5940.0});
-    session.drawWith(XK_e);
-    const Image fartherAway = session.settledCapture();
+    const Image fartherAway = frameAfter(session, XK_e);
     writeSmallChecked(session, fartherAway, ScenePictures::showsTeapot(fartherAway, afterE),
                       folder / "walk-4-e.png");
 
@@ -174,8 +174,7 @@ void takeWalkThrough(ViewerSession& session, const std::filesystem::path& folder
     // of the view; the drag draws nothing, the next key does.
     constexpr unsigned int kRightButton = 3;
     session.drag(kRightButton, {350, 350}, {{400, 350}, {450, 350}});
-    session.drawWith(XK_t);
-    const Image outOfView = session.settledCapture();
+    const Image outOfView = frameAfter(session, XK_t);
     writeSmallChecked(session, outOfView, isBlankWhite(outOfView),
                       folder / "walk-5-right-drag.png");
     require(session.closesWithStatusZero(), "closing the window");

@@ -5,6 +5,7 @@
 // X display, as it would on a user's desktop.
 #include "CameraProjection.h"
 #include "ChildProcess.h"
+#include "Deadlines.h"
 #include "FileBytes.h"
 #include "Polling.h"
 #include "ScenePictures.h"
@@ -31,6 +32,8 @@ using namespace std::chrono_literals;
 using ViewerFacts::keyEcho;
 const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 
+// Bounds for a plain build: waitUntil and the exit wait scale them as
+// CTest's timeouts are scaled (Deadlines.h).
 constexpr auto kAppearTimeout = 20s;
 constexpr auto kDrawTimeout = 10s;
 constexpr auto kExitTimeout = 15s;
@@ -122,7 +125,7 @@ TEST_F(NativeWayland, WindowAppearsKeysDrawAndClosingEndsWithStatusZero) {
 
     // As the user's close button would: sway asks the window to close.
     ASSERT_TRUE(mDesktop.swaymsg({std::string("[title=\"") + ViewerFacts::kTitle + "\"] kill"}));
-    const std::optional<int> status = mViewer->waitForExit(kExitTimeout);
+    const std::optional<int> status = mViewer->waitForExit(scaledDeadline(kExitTimeout));
     ASSERT_TRUE(status.has_value()) << "still running after sway closed its window";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ChildProcess::describe(*status);
     EXPECT_EQ(standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);

@@ -1,13 +1,10 @@
 #include "InstallChecks.h"
 
-#include "ChildProcess.h"
-#include "Deadlines.h"
 #include "FileBytes.h"
 
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 
 namespace InstallChecks {
@@ -25,56 +22,6 @@ std::vector<std::string> installedFiles() {
         "share/man/man1/viewer.1.gz",
         "share/viewer/fichiers3DS/greek_sculpture.3ds",
     };
-}
-
-namespace {
-
-// Bounds a tool that hangs; installing and packaging take seconds.
-constexpr auto kToolTimeout = std::chrono::minutes(5);
-
-std::string joined(const std::vector<std::string>& words) {
-    std::string line;
-    for (const std::string& word : words) {
-        line += (line.empty() ? "" : " ") + word;
-    }
-    return line;
-}
-
-} // namespace
-
-ToolRun runTool(const std::vector<std::string>& command,
-                const std::filesystem::path& workingDirectory,
-                const std::filesystem::path& logFolder) {
-    const std::string name = std::filesystem::path(command.front()).filename().string();
-    ChildProcess::Launch launch;
-    launch.program = command.front();
-    launch.arguments = command;
-    launch.environment = ChildProcess::currentEnvironment();
-    launch.workingDirectory = workingDirectory.string();
-    launch.stdoutPath = (logFolder / (name + ".out")).string();
-    launch.stderrPath = (logFolder / (name + ".err")).string();
-    ToolRun run;
-    run.command = command;
-    {
-        ChildProcess tool(launch);
-        run.status = tool.waitForExit(scaledDeadline(kToolTimeout)).value_or(-1);
-    } // a tool still running is killed here
-    run.output = readFileBytes(launch.stdoutPath);
-    run.errors = readFileBytes(launch.stderrPath);
-    return run;
-}
-
-::testing::AssertionResult succeeded(const ToolRun& run) {
-    if (run.status == 0) {
-        return ::testing::AssertionSuccess();
-    }
-    const std::string ending = run.status == -1
-                                   ? "did not end in time"
-                                   : "ended with " + ChildProcess::describe(run.status);
-    return ::testing::AssertionFailure()
-           << joined(run.command) << " " << ending << "\n--- its output:\n"
-           << run.output << "--- its errors:\n"
-           << run.errors;
 }
 
 std::string gunzipped(const std::filesystem::path& file, const std::filesystem::path& logFolder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ToolRun.h"
 #include "ViewerSession.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +22,10 @@ std::vector<std::string> installedFiles();
 // The desktop entry, relative to the prefix.
 constexpr const char* kEntry = "share/applications/viewer.desktop";
 
-// A command that ran to its end: the line it was given, its wait status and
-// what it printed.
-struct ToolRun {
-    std::vector<std::string> command;
-    int status = -1;
-    std::string output;
-    std::string errors;
-};
-
-// Runs `command` (its first word looked up in PATH) in `workingDirectory` to
-// its end, with our environment; its output and errors are also kept in
-// `logFolder` as NAME.out and NAME.err, NAME being the command's first word.
-ToolRun runTool(const std::vector<std::string>& command,
-                const std::filesystem::path& workingDirectory,
-                const std::filesystem::path& logFolder);
-// Success only for an exit with status 0; a failure shows the command, its
-// status and what it printed.
-::testing::AssertionResult succeeded(const ToolRun& run);
+// Running the tools (ToolRun.h), as the install tests name them.
+using ::runTool;
+using ::succeeded;
+using ::ToolRun;
 
 // What `gzip -dc FILE` prints; empty when it fails.
 std::string gunzipped(const std::filesystem::path& file, const std::filesystem::path& logFolder);

@@ -1,15 +1,9 @@
 #include "DummyXorgServer.h"
 
-#include "Deadlines.h"
 #include "FileBytes.h"
-
-#include <chrono>
-#include <optional>
-#include <sys/wait.h>
+#include "ToolRun.h"
 
 namespace {
-
-constexpr auto kToolTimeout = std::chrono::seconds(15);
 
 // A mode of this size at 60 Hz, with blanking intervals the dummy driver
 // accepts; it drives no real monitor, so the timings need not be exact.
@@ -85,13 +79,7 @@ DummyXorgServer::DummyXorgServer(const ScratchFolder& scratch, Monitor left, Mon
                                  scratch.file("xorg.err")) {}
 
 bool DummyXorgServer::switchOff(const std::string& output) {
-    ChildProcess::Launch launch;
-    launch.program = "xrandr";
-    launch.arguments = {"xrandr", "--output", output, "--off"};
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(), {"DISPLAY"});
-    launch.environment.push_back("DISPLAY=" + displayName());
-    launch.stderrPath = mScratch.file("xrandr.err");
-    ChildProcess xrandr(launch);
-    const std::optional<int> status = xrandr.waitForExit(scaledDeadline(kToolTimeout));
-    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    const ToolRun xrandr = runTool({"xrandr", "--output", output, "--off"}, mScratch.path(),
+                                   mScratch.path(), {"DISPLAY=" + displayName()});
+    return xrandr.status == 0;
 }

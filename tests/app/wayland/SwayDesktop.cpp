@@ -1,6 +1,8 @@
 #include "SwayDesktop.h"
 
+#include "Deadlines.h"
 #include "FileBytes.h"
+#include "ToolRun.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
 constexpr auto kStartTimeout = std::chrono::seconds(20);
-constexpr auto kToolTimeout = std::chrono::seconds(30);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 // One output; every window floats at the size it asks for (sway would tile
@@ -105,7 +106,7 @@ SwayDesktop::~SwayDesktop() {
 }
 
 void SwayDesktop::waitForSockets() {
-    const auto deadline = Clock::now() + kStartTimeout;
+    const auto deadline = Clock::now() + scaledDeadline(kStartTimeout);
     const fs::path display = mRuntime.file("display");
     while (Clock::now() < deadline && !mSway->hasExited()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime.path())) {
@@ -140,23 +141,13 @@ std::string SwayDesktop::socketPath() const {
 }
 
 std::optional<std::string> SwayDesktop::run(const std::vector<std::string>& command) {
-    const std::string name = "run-" + std::to_string(++mRuns);
-    ChildProcess::Launch launch;
-    launch.program = command.front();
-    launch.arguments = command;
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
-                                               {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"});
-    const std::vector<std::string> client = clientEnvironment();
-    launch.environment.insert(launch.environment.end(), client.begin(), client.end());
-    launch.environment.push_back("SWAYSOCK=" + mIpcSocket);
-    launch.stdoutPath = mRuntime.file(name + ".out");
-    launch.stderrPath = mRuntime.file(name + ".err");
-    ChildProcess tool(launch);
-    const std::optional<int> status = tool.waitForExit(kToolTimeout);
-    if (!status.has_value() || *status != 0) {
+    std::vector<std::string> environment = clientEnvironment();
+    environment.push_back("SWAYSOCK=" + mIpcSocket);
+    const ToolRun tool = runTool(command, mRuntime.path(), mRuntime.path(), environment);
+    if (tool.status != 0) {
         return std::nullopt;
     }
-    return readFileBytes(launch.stdoutPath);
+    return tool.output;
 }
 
 std::optional<std::string> SwayDesktop::swaymsg(const std::vector<std::string>& arguments) {

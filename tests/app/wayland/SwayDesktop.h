@@ -45,8 +45,9 @@ public:
     void keepFiles() { mRuntime.keep(); }
 
 private:
-    // Runs a program to its end with the clients' environment; its output, or
-    // nothing if it failed.
+    // Runs a program to its end with the clients' environment and the IPC
+    // socket; its output, or nothing if it failed. Its logs, the latest of each
+    // program, are in the runtime folder.
     std::optional<std::string> run(const std::vector<std::string>& command);
     void waitForSockets();
 
@@ -55,5 +56,4 @@ private:
     std::string mSocketName; // wayland-N, in the runtime folder
     std::string mIpcSocket;  // sway-ipc.*.sock, for swaymsg
     std::string mXDisplay;   // Xwayland's ":N"
-    int mRuns = 0;           // names the output files of run()
 };
