@@ -5,9 +5,12 @@
 #
 #   viewer_unit_test(NAME SOURCES... [LIBRARIES...])        label unit
 #       GoogleTest program that needs no GL: it opens no window.
-#   viewer_gl_test(NAME SOURCES... [LIBRARIES...])          label gl
+#   viewer_gl_test(NAME SOURCES... [LIBRARIES...] [TIMEOUT s]
+#                  [PROPERTIES NAME VALUE...])                label gl
 #       GoogleTest program with one real Mesa context for the process (tests/
-#       support/GlTestMain.cpp), on DISPLAY or on an Xvfb of its own.
+#       support/GlTestMain.cpp), on DISPLAY or on an Xvfb of its own. TIMEOUT:
+#       of each case, 60 s unless given. PROPERTIES: further test properties
+#       of its cases.
 #   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY]
 #                   [PROPERTIES NAME VALUE...])
 #       GoogleTest program that runs build/viewer under private X servers
@@ -165,10 +168,14 @@ function(viewer_unit_test name)
 endfunction()
 
 function(viewer_gl_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
-  viewer_add_gtest_program(${name} gl 60
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LIBRARIES;PROPERTIES")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+  viewer_add_gtest_program(${name} gl ${arg_TIMEOUT}
     SOURCES ${arg_UNPARSED_ARGUMENTS}
-    LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES})
+    LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES}
+    PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
 function(viewer_e2e_test name)
