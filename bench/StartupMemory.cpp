@@ -1,30 +1,37 @@
-// Start-up time and resident memory of the viewer against the bare program.
+// Start-up, shutdown and resident memory of the viewer against the bare program.
 //
-//   startup_memory [--runs N] [--settle SECONDS] [--build DIR | --viewer PATH --bare PATH]
+//   startup_memory [--runs N] [--settle SECONDS] [--model FILE] [--json FILE]
+//                  [--build DIR | --viewer PATH --bare PATH]
 //
 // bare_viewer does only the library work of the viewer (SDL video, the same
 // window and GL context, glutInit, the model file read through Assimp before
 // the window waits and again after it is closed). The two run one at a time,
 // A B A B, --runs times each (default 20), each run on the end-to-end tests'
-// harness: its own Xvfb and a scratch folder holding the model file. For
-// every run, from just before the program is started:
+// harness: its own Xvfb and a scratch folder whose model file is --model
+// (default: the committed one). For every run:
 //
-//   mapped  until the MapNotify of its window (no window manager runs, so the
-//           window is viewable from then on);
-//   loaded  until the first "Scene uploaded successfully" line on standard
-//           output (both programs map their window before they load);
-//   rss     VmRSS once the first load is over and the program has settled in
-//           its event loop (--settle seconds later, default 0.5), the point
-//           where both wait for the user;
-//   peak    the largest resident size over the whole run, second load
-//           included (ru_maxrss of wait4).
+//   mapped    from just before the program is started until the MapNotify of
+//             its window (no window manager runs, so the window is viewable
+//             from then on);
+//   loaded    from the same start until the first "Scene uploaded
+//             successfully" line on standard output (both programs map their
+//             window before they load);
+//   shutdown  from just before the close request (WM_DELETE_WINDOW, as a user
+//             closes it) until the program has exited, the second load of the
+//             model included;
+//   rss       VmRSS once the first load is over and the program has settled in
+//             its event loop (--settle seconds later, default 0.5), the point
+//             where both wait for the user;
+//   peak      the largest resident size over the whole run, second load
+//             included (ru_maxrss of wait4).
 //
-// The window is then closed the way a user closes it (WM_DELETE_WINDOW), and
-// the program must exit with status 0. Prints the median and range of each
-// figure and the ratio of the medians, viewer / bare, as the table of
-// docs/PERFORMANCE.md; the targets (ratio <= 1.10 for mapped and rss) are
-// reported, never enforced. Exits non-zero only when a run fails.
+// Every run must end with status 0. Prints the median and range of each figure
+// and the ratio of the medians, viewer / bare, as the table of
+// docs/PERFORMANCE.md; --json also writes every run's figures for the scaling
+// report (bench/scaling_report.py). The target (ratio <= 1.05 for every figure)
+// is reported, never enforced. Exits non-zero only when a run fails.
 
+#include "ScratchFolder.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
@@ -33,33 +40,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr double kTarget = 1.10;
-constexpr auto kLoadTimeout = std::chrono::seconds(30);
+constexpr double kTarget = 1.05;
+// A model of a million triangles takes a few seconds to read on a busy machine.
+constexpr auto kLoadTimeout = std::chrono::seconds(60);
+constexpr auto kExitTimeout = std::chrono::seconds(60);
 
 struct Options {
     int runs = 20;
     double settleSeconds = 0.5;
+    std::string model = ViewerSession::modelSource();
+    std::string json;
     std::string viewer = VIEWER_PATH;
     std::string bare = BARE_VIEWER_PATH;
 };
 
 struct Run {
-    double mappedMs, loadedMs, residentMib, peakMib;
+    double mappedMs, loadedMs, shutdownMs, residentMib, peakMib;
 };
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--runs N] [--settle SECONDS] [--build DIR | --viewer PATH --bare "
-                 "PATH]\n"
+                 "usage: %s [--runs N] [--settle SECONDS] [--model FILE] [--json FILE]\n"
+                 "          [--build DIR | --viewer PATH --bare PATH]\n"
                  "  --runs N          runs of each program (default 20)\n"
                  "  --settle SECONDS  from the first load to the RSS reading (default 0.5)\n"
+                 "  --model FILE      the model file both programs load (default: the "
+                 "committed one)\n"
+                 "  --json FILE       also write every run's figures there\n"
                  "  --build DIR       a build folder holding viewer and bare_viewer\n"
                  "  --viewer, --bare  the two programs (default: this build's)\n",
                  program);
@@ -84,6 +101,10 @@ bool parse(int argc, char** argv, Options& options) {
             if (*end != '\0' || options.settleSeconds < 0.0) {
                 return false;
             }
+        } else if (argument == "--model") {
+            options.model = std::filesystem::absolute(value).string();
+        } else if (argument == "--json") {
+            options.json = value;
         } else if (argument == "--build") {
             options.viewer = value + "/viewer";
             options.bare = value + "/bare_viewer";
@@ -103,6 +124,25 @@ double millisecondsBetween(ViewerSession::Clock::time_point from,
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double mebibytes(long kibibytes) {
+    return static_cast<double>(kibibytes) / 1024.0;
+}
+
+// From the close request to the exit, which must be a normal one with status 0.
+double timeShutdown(ViewerSession& session) {
+    const ViewerSession::Clock::time_point requested = ViewerSession::Clock::now();
+    session.requestClose();
+    const std::optional<int> status = session.waitForExit(kExitTimeout);
+    const ViewerSession::Clock::time_point exited = ViewerSession::Clock::now();
+    if (!status.has_value()) {
+        throw std::runtime_error("it did not end after the close request");
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        throw std::runtime_error("it ended with " + ChildProcess::describe(*status));
+    }
+    return millisecondsBetween(requested, exited);
+}
+
 Run measureOnce(ViewerSession& session, const Options& options) {
     const std::optional<ViewerSession::Clock::time_point> mapped = session.waitUntilMapped();
     if (!mapped.has_value()) {
@@ -118,22 +158,26 @@ Run measureOnce(ViewerSession& session, const Options& options) {
     if (!resident.has_value()) {
         throw std::runtime_error("it ended before its resident memory was read");
     }
-    const ::testing::AssertionResult closed = session.closesWithStatusZero();
-    if (!closed) {
-        throw std::runtime_error(closed.message());
-    }
+    const double shutdownMs = timeShutdown(session);
     const std::optional<long> peak = session.peakResidentKib();
     if (!peak.has_value()) {
         throw std::runtime_error("its peak resident memory could not be read");
     }
     return {millisecondsBetween(session.startedAt(), *mapped),
-            millisecondsBetween(session.startedAt(), *loaded),
-            static_cast<double>(*resident) / 1024.0, static_cast<double>(*peak) / 1024.0};
+            millisecondsBetween(session.startedAt(), *loaded), shutdownMs, mebibytes(*resident),
+            mebibytes(*peak)};
 }
 
 Run measure(const std::string& program, const Options& options) {
     ViewerSession::Options launch;
     launch.program = program;
+    launch.withModel = false;
+    // A link rather than a copy: a model of a million triangles is 16 MB.
+    launch.prepareFolder = [&options](const ScratchFolder& folder) {
+        const std::filesystem::path link = folder.file(ViewerFacts::kModelPath);
+        std::filesystem::create_directories(link.parent_path());
+        std::filesystem::create_symlink(options.model, link);
+    };
     ViewerSession session(launch);
     try {
         return measureOnce(session, options);
@@ -160,46 +204,85 @@ std::string describe(const std::vector<double>& values, const char* unit) {
 
 struct Figure {
     const char* name;
+    const char* key; // in the JSON output
     const char* unit;
     double Run::*value;
-    bool targeted;
 };
 
 constexpr Figure kFigures[] = {
-    {"exec → window mapped", "ms", &Run::mappedMs, true},
-    {"exec → first model load reported", "ms", &Run::loadedMs, false},
-    {"resident memory, settled in the event loop", "MiB", &Run::residentMib, true},
-    {"peak resident memory over the whole run", "MiB", &Run::peakMib, false},
+    {"exec → window mapped", "mapped_ms", "ms", &Run::mappedMs},
+    {"exec → first model load reported", "loaded_ms", "ms", &Run::loadedMs},
+    {"close request → exit, second load included", "shutdown_ms", "ms", &Run::shutdownMs},
+    {"resident memory, settled in the event loop", "rss_mib", "MiB", &Run::residentMib},
+    {"peak resident memory over the whole run", "peak_mib", "MiB", &Run::peakMib},
 };
 
-void printTable(const std::vector<Run>& viewer, const std::vector<Run>& bare, int runs) {
-    double load[3] = {0.0, 0.0, 0.0};
-    getloadavg(load, 3);
+std::vector<double> valuesOf(const std::vector<Run>& runs, const Figure& figure) {
+    std::vector<double> values;
+    values.reserve(runs.size());
+    for (const Run& run : runs) {
+        values.push_back(run.*figure.value);
+    }
+    return values;
+}
+
+struct LoadAverage {
+    double values[3] = {0.0, 0.0, 0.0};
+};
+
+LoadAverage loadAverage() {
+    LoadAverage load;
+    getloadavg(load.values, 3);
+    return load;
+}
+
+void printTable(const std::vector<Run>& viewer, const std::vector<Run>& bare, int runs,
+                const LoadAverage& atStart) {
+    const LoadAverage atEnd = loadAverage();
     std::printf("%d runs each, interleaved A B A B; median (min–max); load average %.2f %.2f "
-                "%.2f\n\n",
-                runs, load[0], load[1], load[2]);
+                "%.2f at the start, %.2f %.2f %.2f at the end\n\n",
+                runs, atStart.values[0], atStart.values[1], atStart.values[2], atEnd.values[0],
+                atEnd.values[1], atEnd.values[2]);
     std::printf("| Figure | `viewer` | `bare_viewer` | Ratio (target ≤ %.2f) |\n", kTarget);
     std::printf("|---|---|---|---|\n");
     bool met = true;
     for (const Figure& figure : kFigures) {
-        std::vector<double> ofViewer;
-        std::vector<double> ofBare;
-        ofViewer.reserve(viewer.size());
-        ofBare.reserve(bare.size());
-        for (const Run& run : viewer) {
-            ofViewer.push_back(run.*figure.value);
-        }
-        for (const Run& run : bare) {
-            ofBare.push_back(run.*figure.value);
-        }
+        const std::vector<double> ofViewer = valuesOf(viewer, figure);
+        const std::vector<double> ofBare = valuesOf(bare, figure);
         const double ratio = median(ofViewer) / median(ofBare);
-        met = met && (!figure.targeted || ratio <= kTarget);
-        std::printf("| %s | %s | %s | %.3f%s |\n", figure.name,
+        met = met && ratio <= kTarget;
+        std::printf("| %s | %s | %s | %.3f |\n", figure.name,
                     describe(ofViewer, figure.unit).c_str(), describe(ofBare, figure.unit).c_str(),
-                    ratio, figure.targeted ? "" : " (no target)");
+                    ratio);
     }
-    std::printf("\ntargets (ratio ≤ %.2f for mapped and resident memory): %s\n", kTarget,
-                met ? "met" : "NOT met");
+    std::printf("\ntargets (every ratio ≤ %.2f): %s\n", kTarget, met ? "met" : "NOT met");
+}
+
+void writeRuns(std::ofstream& out, const char* program, const std::vector<Run>& runs) {
+    out << "  \"" << program << "\": [\n";
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        out << "    {";
+        for (const Figure& figure : kFigures) {
+            out << (&figure == kFigures ? "" : ", ") << '"' << figure.key
+                << "\": " << runs[r].*figure.value;
+        }
+        out << (r + 1 == runs.size() ? "}\n" : "},\n");
+    }
+    out << "  ]";
+}
+
+// Every run's figures, for a report that puts several models side by side.
+bool writeJson(const std::string& path, const std::vector<Run>& viewer,
+               const std::vector<Run>& bare, const LoadAverage& atStart) {
+    std::ofstream out(path);
+    out.precision(10);
+    out << "{\n  \"load_average_at_start\": [" << atStart.values[0] << ", " << atStart.values[1]
+        << ", " << atStart.values[2] << "],\n";
+    writeRuns(out, "viewer", viewer);
+    out << ",\n";
+    writeRuns(out, "bare", bare);
+    out << "\n}\n";
+    return static_cast<bool>(out);
 }
 
 } // namespace
@@ -209,6 +292,11 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         return usage(argv[0]);
     }
+    if (!std::filesystem::is_regular_file(options.model)) {
+        std::fprintf(stderr, "startup_memory: no model file at %s\n", options.model.c_str());
+        return 1;
+    }
+    const LoadAverage atStart = loadAverage();
     std::vector<Run> viewer;
     std::vector<Run> bare;
     try {
@@ -220,6 +308,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_memory: %s\n", error.what());
         return 1;
     }
-    printTable(viewer, bare, options.runs);
+    printTable(viewer, bare, options.runs, atStart);
+    if (!options.json.empty() && !writeJson(options.json, viewer, bare, atStart)) {
+        std::fprintf(stderr, "startup_memory: cannot write %s\n", options.json.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -57,20 +57,24 @@ def parse_arguments():
     return parser.parse_args()
 
 
-def run_benchmark(arguments, json_path, repetitions, min_time):
+def run_benchmark(arguments, json_path, repetitions, min_time, folder=ROOT, cases=None):
+    """Runs viewer_bench in folder, whose fichiers3DS/ holds the model it loads;
+    cases is a Google Benchmark filter (default: every case)."""
     build = os.path.abspath(arguments.build)
     command = [os.path.join(build, "tests", "run_on_display"), os.path.join(build, "viewer_bench"),
                "--benchmark_repetitions=%d" % repetitions,
                "--benchmark_enable_random_interleaving=true",
                "--benchmark_min_time=%g" % min_time,
                "--benchmark_out=" + json_path, "--benchmark_out_format=json"]
+    if cases:
+        command.append("--benchmark_filter=" + cases)
     # Without DISPLAY, run_on_display starts an Xvfb for the benchmark alone.
     environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
     if arguments.display:
         environment["DISPLAY"] = arguments.display
     # The viewer's frame-rate line goes to stderr once a second; keep it out of the way.
     with tempfile.TemporaryFile() as log:
-        result = subprocess.run(command, cwd=ROOT, env=environment, stdout=log, stderr=log)
+        result = subprocess.run(command, cwd=folder, env=environment, stdout=log, stderr=log)
         if result.returncode != 0:
             log.seek(0)
             sys.stderr.write(log.read().decode(errors="replace"))

@@ -18,6 +18,7 @@ test_packages=(
   lintian devscripts groff-base
   sway xwayland grim jq x11-xserver-utils libwayland-bin libwayland-dev libxkbcommon-dev
   xserver-xorg-core xserver-xorg-video-dummy
+  gnuplot-nox
 )
 
 case "${1:-build}" in

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Fine enough for the start-up measurement to time an exit to the millisecond.
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
