@@ -202,16 +202,20 @@ def frame_rows(sizes):
     return rows
 
 
+def in_ms(summary, time):
+    """A time of Google Benchmark's summary, in its unit, as milliseconds."""
+    return time * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[summary["unit"]]
+
+
 def milliseconds(summary):
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[summary["unit"]]
-    return "%.2f ms (%.2f–%.2f)" % (summary["median"] * scale, summary["min"] * scale,
-                                    summary["max"] * scale)
+    return "%.2f ms (%.2f–%.2f)" % (in_ms(summary, summary["median"]),
+                                    in_ms(summary, summary["min"]),
+                                    in_ms(summary, summary["max"]))
 
 
 def frame_ms(size, side):
     summary = size["frames"][side]
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[summary["unit"]]
-    return summary["median"] * scale
+    return in_ms(summary, summary["median"])
 
 
 def per_triangle(sizes, cost):
