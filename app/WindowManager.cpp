@@ -1,9 +1,13 @@
 #include "app/WindowManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -18,10 +22,43 @@ namespace {
     std::exit(EXIT_FAILURE); // NOLINT(concurrency-mt-unsafe)
 }
 
+// SDL's X11 video opens two connections to the display (one for events, one
+// for requests), each a descriptor. When it cannot, for want of descriptors,
+// that is the reason to give: the server may well be there. The error of
+// SDL's own attempt is gone by now, so the probe asks again for two.
+int descriptorShortage() {
+    int opened[2] = {-1, -1};
+    int error = 0;
+    for (int& descriptor : opened) {
+        descriptor = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (descriptor == -1) {
+            error = errno;
+            break;
+        }
+    }
+    for (int descriptor : opened) {
+        if (descriptor != -1) {
+            close(descriptor);
+        }
+    }
+    return error == EMFILE || error == ENFILE ? error : 0;
+}
+
+// Why SDL could not open the display DISPLAY names: only what is known.
+std::string whyDisplayNotOpened(const char* display) {
+    const std::string opening = std::string("SDL could not open DISPLAY '") + display + "'";
+    const int shortage = descriptorShortage();
+    if (shortage != 0) {
+        return opening + ": no file descriptor is left for its connections (" +
+               std::generic_category().message(shortage) + ")";
+    }
+    return opening;
+}
+
 // With no display SDL falls back to drivers that "succeed" but show nothing;
 // the viewer would then spin unseen for ever. The message names what chose
-// the driver: the user's SDL_VIDEODRIVER, an unset DISPLAY, or an X server
-// that does not answer at the display DISPLAY names.
+// the driver: the user's SDL_VIDEODRIVER, an unset DISPLAY, or a display that
+// SDL could not open.
 void exitUnlessVisibleDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
@@ -36,7 +73,7 @@ void exitUnlessVisibleDriver() {
     } else if (display == nullptr || *display == '\0') {
         why = "DISPLAY is not set";
     } else {
-        why = std::string("no X server answers at DISPLAY '") + display + "'";
+        why = whyDisplayNotOpened(display);
     }
     why += std::string(", so SDL chose its '") + (driver != nullptr ? driver : "none") +
            "' video driver, which shows nothing";

@@ -1,6 +1,11 @@
 #include "loading/RegularFileIOSystem.h"
 
+#include "loading/RegularFileStream.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 bool isRegularFile(const char* path) {
@@ -17,5 +22,15 @@ Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* mode) 
     if (!isRegularFile(path)) {
         return nullptr;
     }
-    return DefaultIOSystem::Open(path, mode);
+    std::FILE* file = std::fopen(path, mode);
+    if (file == nullptr) {
+        recordFailure("open", path, errno);
+        return nullptr;
+    }
+    return new RegularFileStream(file, path, *this);
+}
+
+void RegularFileIOSystem::recordFailure(const char* what, const std::string& path, int error) {
+    mFailure = std::string("Cannot ") + what + " \"" + path +
+               "\": " + std::generic_category().message(error);
 }

@@ -21,16 +21,22 @@ Assimp::Importer WrapperAssimp::importer;
 WrapperAssimp* WrapperAssimp::getInstance() {
     if (sInstance == nullptr) {
         sInstance = new WrapperAssimp();
-        importer.SetIOHandler(new RegularFileIOSystem()); // the importer owns it
+        sInstance->mFiles = new RegularFileIOSystem();
+        importer.SetIOHandler(sInstance->mFiles);
     }
     return sInstance;
 }
 
 void WrapperAssimp::rechargeScene(const std::string& path) {
+    mFiles->clearFailure();
     // ReadFile first frees the previous scene, so mScene must follow it at once.
     mScene = importer.ReadFile(path.c_str(), kPostProcessSteps);
     if (mScene != nullptr) {
         std::printf("Scene uploaded successfully\n");
+    } else if (!mFiles->getFailure().empty()) {
+        // The file could not be opened or read: the system's reason, where
+        // Assimp's own text would blame the file.
+        std::printf("erreur : %s\n", mFiles->getFailure().c_str());
     } else {
         std::printf("erreur : %s\n", importer.GetErrorString());
     }

@@ -3,6 +3,7 @@
 #include <assimp/Importer.hpp>
 #include <string>
 
+class RegularFileIOSystem;
 struct aiScene;
 
 // The process-wide model loader. The one importer is a static object that owns
@@ -27,4 +28,5 @@ private:
     static Assimp::Importer importer;
 
     const aiScene* mScene = nullptr;
+    RegularFileIOSystem* mFiles = nullptr; // the importer's, which owns it
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 
 std::uint32_t FramesData::mNbSeconds = 0;
+std::uint32_t FramesData::mLastTicks = 0;
+std::uint64_t FramesData::mProgramMilliseconds = 0;
 std::int64_t FramesData::mNbFrames = 0;
 std::int64_t FramesData::mLastNbFrames = 0;
 std::int64_t FramesData::mFps = 0;
@@ -18,7 +20,14 @@ void FramesData::Init() {
 
 bool FramesData::Update() {
     ++mNbFrames;
-    const std::uint32_t seconds = WrapperSDL::getTicks() / 1000;
+    // SDL's 32-bit count of milliseconds wraps after 49.7 days. The difference
+    // from one frame to the next is right across a wrap in unsigned
+    // arithmetic, so their sum goes on counting; it misses whole turns of the
+    // clock only if no frame at all is drawn for 49.7 days.
+    const std::uint32_t ticks = WrapperSDL::getTicks();
+    mProgramMilliseconds += static_cast<std::uint32_t>(ticks - mLastTicks);
+    mLastTicks = ticks;
+    const std::uint64_t seconds = mProgramMilliseconds / 1000;
     if (seconds <= mNbSeconds) {
         return false;
     }

@@ -17,6 +17,8 @@ public:
 
 private:
     static std::uint32_t mNbSeconds;
+    static std::uint32_t mLastTicks;           // the clock at the latest frame
+    static std::uint64_t mProgramMilliseconds; // since start-up, across the clock's wraps
     static std::int64_t mNbFrames;
     static std::int64_t mLastNbFrames;
     static std::int64_t mFps;

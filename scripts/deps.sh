@@ -16,6 +16,7 @@ test_packages=(
   python3 clang clang-tidy libclang-rt-14-dev valgrind
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base
+  strace
   sway xwayland grim jq x11-xserver-utils libwayland-bin libwayland-dev libxkbcommon-dev
   xserver-xorg-core xserver-xorg-video-dummy
   gnuplot-nox

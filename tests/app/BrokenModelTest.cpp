@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -298,6 +299,74 @@ TEST_P(BrokenModels, LoadOrReportOneErrorPerLoadAndLeaveTheViewerWorking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheModelPath, BrokenModels, ::testing::ValuesIn(kBrokenModels),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
+// A model that is fine but cannot be opened or read: the report names the
+// system's reason and the path, not a fault of the file, and the viewer works
+// on.
+
+// The viewer reads the model through this path, from its working folder.
+const std::string kModelAsRead = std::string("./") + ViewerFacts::kModelPath;
+
+struct UnreadableModel : NamedCase {
+    // What the viewer runs under, and what it must report at each load.
+    std::vector<std::string> launcher;
+    std::string firstReport;
+    std::string secondReport;
+    bool asNobody; // run by user nobody, on a model of mode 000
+};
+
+const UnreadableModel kUnreadableModels[] = {
+    // The disk fails the first read of the model, as strace makes it; the
+    // second load reads it again, and it is fine.
+    {{"InputOutputErrorOnFirstRead"},
+     {"strace", "-f", "-qq", "-o", "/dev/null", "-P", ViewerFacts::kModelPath, "-e",
+      "inject=read:error=EIO:when=1", "--"},
+     "erreur : Cannot read \"" + kModelAsRead + "\": Input/output error",
+     ViewerFacts::kLoaded,
+     false},
+    // Root may read a file of mode 000: the viewer runs as nobody.
+    {{"PermissionDenied"},
+     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+     "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
+     "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
+     true},
+};
+
+class UnreadableModels : public ::testing::TestWithParam<UnreadableModel> {};
+
+TEST_P(UnreadableModels, ReportTheSystemsReasonAndLeaveTheViewerWorking) {
+    const UnreadableModel& model = GetParam();
+    if (model.asNobody && geteuid() != 0) {
+        GTEST_SKIP() << "only root can run the viewer as user nobody";
+    }
+    ViewerSession::Options options;
+    options.launcher = model.launcher;
+    if (model.asNobody) {
+        options.prepareFolder = [](const ScratchFolder& folder) {
+            // Nobody may enter the folders, but not read the model.
+            const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+            const fs::path model = folder.file(ViewerFacts::kModelPath);
+            fs::permissions(folder.path(), open);
+            fs::permissions(model.parent_path(), open);
+            fs::permissions(model, fs::perms::none);
+        };
+    }
+    ViewerSession session(options);
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
+
+    session.requestClose();
+    ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
+    EXPECT_TRUE(noSanitizerReport(session.standardError()));
+    EXPECT_EQ(session.standardOutput(),
+              model.firstReport + "\n" + keyEcho("P") + keyEcho("T") + model.secondReport + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheModelPath, UnreadableModels, ::testing::ValuesIn(kUnreadableModels),
                          CaseName());
 
 // ---------------------------------------------------------------------------

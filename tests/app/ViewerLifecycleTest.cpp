@@ -199,8 +199,8 @@ const StartFailure kStartFailures[] = {
     {{"DisplayNotAnswering"},
      ViewerSession::DisplaySetting::kUnset,
      {"DISPLAY=:65000"},
-     "no display to show the window on: no X server answers at DISPLAY ':65000', so SDL chose "
-     "its 'offscreen' video driver, which shows nothing\n"},
+     "no display to show the window on: SDL could not open DISPLAY ':65000', so SDL chose its "
+     "'offscreen' video driver, which shows nothing\n"},
     {{"VideoCannotStart"},
      ViewerSession::DisplaySetting::kOwnServer,
      {"SDL_VIDEODRIVER=no-such-driver"},
@@ -238,5 +238,28 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures), CaseName());
+
+// `ulimit -n 4`: SDL cannot make its two connections to a server that is
+// there. The message says that no descriptor was left, not that no server
+// answers.
+TEST(DescriptorTableFull, EndsWithStatusOneNamingTheShortOfDescriptors) {
+    ViewerSession::Options options;
+    options.launcher = {"prlimit", "--nofile=4", "--"};
+    ViewerSession session(options);
+    const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
+    ASSERT_TRUE(status.has_value())
+        << "still running after " << scaledDeadline(kFailedStartTimeout).count() << " ms";
+    ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string error = session.standardError();
+    EXPECT_EQ(error.find("no X server answers"), std::string::npos) << error;
+    const std::string expected = "no display to show the window on: SDL could not open DISPLAY '" +
+                                 session.displayName() +
+                                 "': no file descriptor is left for its connections (Too many "
+                                 "open files), so SDL chose its 'offscreen' video driver, which "
+                                 "shows nothing\n";
+    EXPECT_NE(error.find(expected), std::string::npos) << "standard error: " << error;
+    EXPECT_EQ(session.standardOutput(), "");
+}
 
 } // namespace

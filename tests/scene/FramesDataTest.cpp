@@ -106,4 +106,22 @@ TEST_F(FramesDataTest, ReportsOncePerSecondOfProgramTimeFromProgramStart) {
     }
 }
 
+// SDL's 32-bit count of milliseconds wraps after 2^32 ms, 49.7 days. Whatever
+// the reports so far, a count of them is far behind 4294967 s, so each frame
+// here reports, one second more each time, before the wrap and after it.
+TEST_F(FramesDataTest, ReportsGoOnAcrossTheWrapOfTheClock) {
+    const auto secondsReported = [] {
+        const std::string line = text();
+        const std::size_t en = line.find(", en ");
+        return en == std::string::npos ? -1 : std::stoi(line.substr(en + 5));
+    };
+    ASSERT_TRUE(updateAt(4294966296u)) << "1 s before the wrap";
+    const int before = secondsReported();
+    ASSERT_GT(before, 0) << text();
+    EXPECT_TRUE(updateAt(4294967295u)) << "1 ms before the wrap";
+    EXPECT_TRUE(updateAt(0u)) << "at the wrap: 2^32 ms since start-up";
+    EXPECT_TRUE(updateAt(1000u)) << "1 s after the wrap";
+    EXPECT_EQ(secondsReported(), before + 3) << text();
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -45,6 +46,9 @@ public:
     void openInput(int fd, const std::string& path) {
         posix_spawn_file_actions_addopen(&mActions, fd, path.c_str(), O_RDONLY, 0);
     }
+    void close(int fd) { posix_spawn_file_actions_addclose(&mActions, fd); }
+    void closeFrom(int fd) { posix_spawn_file_actions_addclosefrom_np(&mActions, fd); }
+    void duplicate(int from, int to) { posix_spawn_file_actions_adddup2(&mActions, from, to); }
     void changeDirectory(const std::string& path) {
         posix_spawn_file_actions_addchdir_np(&mActions, path.c_str());
     }
@@ -54,13 +58,64 @@ private:
     posix_spawn_file_actions_t mActions{};
 };
 
+bool contains(const std::vector<int>& descriptors, int descriptor) {
+    return std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end();
+}
+
+// A pipe whose two ends the program does not inherit: the writing end reaches
+// it only as the standard output it is duplicated to.
+struct Pipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+};
+
+Pipe openPipe() {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    }
+    return {ends[0], ends[1]};
+}
+
+// Closes every descriptor above the standard three but `kept`, which the
+// program inherits on the same numbers.
+void closeAllBut(SpawnActions& actions, std::vector<int> kept) {
+    std::sort(kept.begin(), kept.end());
+    int next = STDERR_FILENO + 1;
+    for (int fd : kept) {
+        for (; next < fd; ++next) {
+            actions.close(next);
+        }
+        next = fd + 1;
+    }
+    actions.closeFrom(next);
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const Launch& launch) {
     SpawnActions actions;
-    actions.openInput(STDIN_FILENO, "/dev/null");
-    actions.openOutput(STDOUT_FILENO, launch.stdoutPath);
-    actions.openOutput(STDERR_FILENO, launch.stderrPath);
+    const std::vector<int>& closed = launch.closedDescriptors;
+    if (contains(closed, STDIN_FILENO)) {
+        actions.close(STDIN_FILENO);
+    } else {
+        actions.openInput(STDIN_FILENO, "/dev/null");
+    }
+    Pipe output;
+    if (contains(closed, STDOUT_FILENO)) {
+        actions.close(STDOUT_FILENO);
+    } else if (launch.stdoutToPipe) {
+        output = openPipe();
+        actions.duplicate(output.writeEnd, STDOUT_FILENO);
+    } else {
+        actions.openOutput(STDOUT_FILENO, launch.stdoutPath);
+    }
+    if (contains(closed, STDERR_FILENO)) {
+        actions.close(STDERR_FILENO);
+    } else {
+        actions.openOutput(STDERR_FILENO, launch.stderrPath);
+    }
+    closeAllBut(actions, launch.inheritedDescriptors);
     if (!launch.workingDirectory.empty()) {
         actions.changeDirectory(launch.workingDirectory);
     }
@@ -70,7 +125,12 @@ ChildProcess::ChildProcess(const Launch& launch) {
     std::vector<char*> envp = pointersTo(environment);
     const int error = posix_spawnp(&mPid, launch.program.c_str(), actions.get(), nullptr,
                                    argv.data(), envp.data());
+    if (output.writeEnd != -1) {
+        ::close(output.writeEnd);
+        mOutputPipe = output.readEnd;
+    }
     if (error != 0) {
+        closeOutputPipe();
         mPid = -1;
         throw std::runtime_error("cannot start " + launch.program + ": " + std::strerror(error));
     }
@@ -78,6 +138,7 @@ ChildProcess::ChildProcess(const Launch& launch) {
 
 ChildProcess::~ChildProcess() {
     stop(SIGKILL, std::chrono::milliseconds(5000));
+    closeOutputPipe();
 }
 
 void ChildProcess::signal(int signalNumber) {
@@ -138,6 +199,36 @@ std::optional<long> ChildProcess::residentKib() {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ChildProcess::readOutputLine(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    while (mOutputPipe != -1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd waiting{mOutputPipe, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+            return std::nullopt;
+        }
+        // One byte at a time: what follows the line stays in the pipe.
+        char byte = 0;
+        if (::read(mOutputPipe, &byte, 1) != 1) {
+            return std::nullopt;
+        }
+        if (byte == '\n') {
+            return line;
+        }
+        line += byte;
+    }
+    return std::nullopt;
+}
+
+void ChildProcess::closeOutputPipe() {
+    if (mOutputPipe != -1) {
+        ::close(mOutputPipe);
+        mOutputPipe = -1;
+    }
 }
 
 std::vector<std::string> ChildProcess::currentEnvironment() {

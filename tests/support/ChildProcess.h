@@ -18,6 +18,15 @@ public:
         std::string workingDirectory;         // empty: the test's own
         std::string stdoutPath = "/dev/null"; // empty: our own standard output
         std::string stderrPath = "/dev/null"; // empty: our own standard error
+        // Standard descriptors (0, 1, 2) the program starts with closed, as
+        // after `>&-`; they take precedence over the paths above.
+        std::vector<int> closedDescriptors;
+        // Standard output into a pipe that readOutputLine reads, in place of stdoutPath.
+        bool stdoutToPipe = false;
+        // Descriptors above the standard three that the program inherits from
+        // us; any other is closed in it, as CTest's own are, so that it starts
+        // as from a shell.
+        std::vector<int> inheritedDescriptors;
     };
 
     // Throws std::runtime_error when the program cannot be started.
@@ -39,6 +48,12 @@ public:
     // The most resident memory it ever held (ru_maxrss of wait4), known once it has ended.
     std::optional<long> peakResidentKib() const { return mPeakResidentKib; }
 
+    // With stdoutToPipe: the next line the program wrote, without its newline;
+    // nothing if none came in time or the pipe is closed.
+    std::optional<std::string> readOutputLine(std::chrono::milliseconds timeout);
+    // Closes our end of the pipe, as a reader that goes away does.
+    void closeOutputPipe();
+
     static std::vector<std::string> currentEnvironment();
     // `environment` without the named variables.
     static std::vector<std::string> without(std::vector<std::string> environment,
@@ -50,6 +65,7 @@ private:
     bool reapIfEnded();
 
     pid_t mPid = -1;
+    int mOutputPipe = -1; // our reading end
     std::optional<int> mStatus;
     std::optional<long> mPeakResidentKib;
 };

@@ -73,6 +73,7 @@ XServerProcess::XServerProcess(const std::string& program,
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.environment = ChildProcess::currentEnvironment();
     launch.stderrPath = logPath;
+    launch.inheritedDescriptors = {writeEnd.get()};
     mProcess = std::make_unique<ChildProcess>(launch);
     // Without our copy of the write end, a dying server shows as end of file.
     writeEnd.close();

@@ -1,6 +1,7 @@
 #include "ViewerSession.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Deadlines.h"
 #include "FileBytes.h"
@@ -46,7 +47,10 @@ void ViewerSession::settle() {
 
 ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
-ViewerSession::ViewerSession(const Options& options) : mStartTimeout(options.startTimeout) {
+ViewerSession::ViewerSession(const Options& options)
+    : mStartTimeout(options.startTimeout),
+      mReportsSeen(std::find(options.closedDescriptors.begin(), options.closedDescriptors.end(),
+                             STDERR_FILENO) == options.closedDescriptors.end()) {
     if (options.withModel) {
         mScratch.copyIn(modelSource(), ViewerFacts::kModelPath);
     }
@@ -104,6 +108,8 @@ void ViewerSession::startViewer(const Options& options) {
     launch.workingDirectory = mScratch.path().string();
     launch.stdoutPath = mScratch.file("stdout.txt");
     launch.stderrPath = mScratch.file("stderr.txt");
+    launch.closedDescriptors = options.closedDescriptors;
+    launch.stdoutToPipe = options.outputToPipe;
     mStartedAt = Clock::now();
     mViewer = std::make_unique<ChildProcess>(launch);
 }
@@ -140,7 +146,9 @@ bool ViewerSession::waitUntilInteractive() {
     } else {
         mX->focus(mWindow);
     }
-    return sync();
+    // The X server hands our later keys to the focused window in the order we
+    // send them, whether or not the viewer has read its focus event yet.
+    return !mReportsSeen || sync();
 }
 
 bool ViewerSession::activateThroughManager() {
@@ -181,6 +189,9 @@ bool ViewerSession::waitForWheelReport() {
 
 void ViewerSession::tapKey(KeySym key, bool shift) {
     mX->tapKey(key, shift);
+    if (!mReportsSeen) {
+        return;
+    }
     mExpectedReports += unhandledReportsOfTap(key, shift);
     // One key at a time, as a user types: a burst may let SDL merge a release
     // into an auto-repeat. If a report still goes missing, the count follows
@@ -242,6 +253,10 @@ std::vector<std::string> ViewerSession::outputLines() const {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::optional<std::string> ViewerSession::readOutputLine(std::chrono::milliseconds timeout) {
+    return mViewer->readOutputLine(scaledDeadline(timeout));
 }
 
 std::optional<int> ViewerSession::waitForExit(std::chrono::milliseconds timeout) {

@@ -77,6 +77,13 @@ public:
         // A program to run the viewer under (valgrind and its options): the
         // viewer's path and arguments follow it on the command line.
         std::vector<std::string> launcher;
+        // Standard descriptors the viewer starts with closed (`>&-`). With
+        // standard error among them its reports go nowhere, so that nothing
+        // waits for them: waitUntilInteractive returns once the window has
+        // the focus, and keys are judged by the pictures they draw.
+        std::vector<int> closedDescriptors;
+        // Standard output into a pipe (readOutputLine) instead of a file.
+        bool outputToPipe = false;
         // How long the window may take to appear, and then to handle input.
         std::chrono::milliseconds startTimeout = kStartTimeout;
     };
@@ -139,6 +146,11 @@ public:
     ::testing::AssertionResult closesWithStatusZero();
 
     pid_t pid() const { return mViewer->pid(); }
+    bool isRunning() { return !mViewer->hasExited(); }
+    // With outputToPipe: the next line of standard output, or nothing if it
+    // did not come within `timeout`.
+    std::optional<std::string> readOutputLine(std::chrono::milliseconds timeout);
+    void closeOutputPipe() { mViewer->closeOutputPipe(); }
     // Resident memory now, and the most it held over its life once it has ended.
     std::optional<long> residentKib() { return mViewer->residentKib(); }
     std::optional<long> peakResidentKib() const { return mViewer->peakResidentKib(); }
@@ -180,5 +192,6 @@ private:
     Window mWindow = 0;
     Clock::time_point mMappedAt;
     int mExpectedReports = 0;
+    bool mReportsSeen = true; // false when the viewer's standard error is closed
     bool mKeepFiles = false;
 };
