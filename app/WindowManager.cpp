@@ -46,7 +46,7 @@ int descriptorShortage() {
 
 // Why SDL could not open the display DISPLAY names: only what is known.
 std::string whyDisplayNotOpened(const char* display) {
-    const std::string opening = std::string("SDL could not open DISPLAY '") + display + "'";
+    std::string opening = std::string("SDL could not open DISPLAY '") + display + "'";
     const int shortage = descriptorShortage();
     if (shortage != 0) {
         return opening + ": no file descriptor is left for its connections (" +

@@ -29,8 +29,9 @@ int main(int argc, char* argv[]) {
     keepStandardDescriptorsOpen();
     // A console reader that goes away (`viewer | head -n1`) would otherwise end
     // the program at the next line it prints. Its write fails instead, and the
-    // line is dropped, as one written to a full disk is.
-    std::signal(SIGPIPE, SIG_IGN);
+    // line is dropped, as one written to a full disk is. (SIGPIPE is a valid
+    // signal to ignore: this cannot fail.)
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     // Each console line leaves as it is printed, whatever standard output is:
     // a pipe, a file or the journal would otherwise hold the key echoes until
     // exit, and lose them all if the program is killed.

@@ -10,7 +10,8 @@ RegularFileStream::RegularFileStream(std::FILE* file, std::string path, RegularF
     : mFile(file), mPath(std::move(path)), mFiles(files) {}
 
 RegularFileStream::~RegularFileStream() {
-    std::fclose(mFile);
+    // The loader only reads: a failed close loses nothing.
+    static_cast<void>(std::fclose(mFile));
 }
 
 size_t RegularFileStream::Read(void* buffer, size_t size, size_t count) {

@@ -315,6 +315,7 @@ struct UnreadableModel : NamedCase {
     std::string firstReport;
     std::string secondReport;
     bool asNobody; // run by user nobody, on a model of mode 000
+    bool traced;   // under strace's ptrace
 };
 
 const UnreadableModel kUnreadableModels[] = {
@@ -325,13 +326,15 @@ const UnreadableModel kUnreadableModels[] = {
       "inject=read:error=EIO:when=1", "--"},
      "erreur : Cannot read \"" + kModelAsRead + "\": Input/output error",
      ViewerFacts::kLoaded,
-     false},
+     false,
+     true},
     // Root may read a file of mode 000: the viewer runs as nobody.
     {{"PermissionDenied"},
      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
      "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
      "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
-     true},
+     true,
+     false},
 };
 
 class UnreadableModels : public ::testing::TestWithParam<UnreadableModel> {};
@@ -343,6 +346,13 @@ TEST_P(UnreadableModels, ReportTheSystemsReasonAndLeaveTheViewerWorking) {
     }
     ViewerSession::Options options;
     options.launcher = model.launcher;
+    if (model.traced && VIEWER_SANITIZED) {
+        // LeakSanitizer cannot run in a traced process; AddressSanitizer's
+        // other checks still do.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                      ":detect_leaks=0");
+    }
     if (model.asNobody) {
         options.prepareFolder = [](const ScratchFolder& folder) {
             // Nobody may enter the folders, but not read the model.

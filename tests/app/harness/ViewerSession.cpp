@@ -95,9 +95,13 @@ void ViewerSession::startViewer(const Options& options) {
     launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
                             options.arguments.end());
     launch.program = launch.arguments.front();
-    // The outer session's display, or a forced SDL driver, must not leak in.
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
-                                               {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    // The outer session's display, or a forced SDL driver, must not leak in,
+    // and an entry of the options replaces the inherited one of its name.
+    std::vector<std::string> replaced = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    for (const std::string& entry : options.environment) {
+        replaced.push_back(entry.substr(0, entry.find('=')));
+    }
+    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(), replaced);
     if (!mDisplayName.empty()) {
         launch.environment.push_back("DISPLAY=" + mDisplayName);
     } else if (options.display == DisplaySetting::kEmpty) {

@@ -71,7 +71,8 @@ public:
         // with two monitors, say), used in place of a new Xvfb; empty: an Xvfb.
         std::string server;
         Desktop desktop = Desktop::kBareServer; // with the session's own server
-        std::vector<std::string> environment;   // extra NAME=value entries for the viewer
+        // NAME=value entries for the viewer, in place of any inherited of that name.
+        std::vector<std::string> environment;
         // Lays out the working folder before the viewer starts, after the model copy.
         std::function<void(const ScratchFolder&)> prepareFolder;
         // A program to run the viewer under (valgrind and its options): the
