@@ -31,6 +31,7 @@
 // report (bench/scaling_report.py). The target (ratio <= 1.05 for every figure)
 // is reported, never enforced. Exits non-zero only when a run fails.
 
+#include "BuildPaths.h"
 #include "ScratchFolder.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
@@ -60,8 +61,8 @@ struct Options {
     double settleSeconds = 0.5;
     std::string model = ViewerSession::modelSource();
     std::string json;
-    std::string viewer = VIEWER_PATH;
-    std::string bare = BARE_VIEWER_PATH;
+    std::string viewer = BuildPaths::viewer();
+    std::string bare = BuildPaths::bareViewer();
 };
 
 struct Run {

@@ -32,8 +32,8 @@
 #       this build is hardened: optimised, neither sanitized nor fuzzing).
 #
 # Every test also carries its folder's name as a label (events, render, app…).
-# Test programs get VIEWER_SOURCE_DIR, the source tree's absolute path, to find
-# the committed files they read; each runs in its own build folder.
+# Test programs find the committed files they read, and the programs they run,
+# through tests/support/BuildPaths.h; each runs in its own build folder.
 #
 # Every test's timeout is multiplied by VIEWER_TEST_TIMEOUT_SCALE (4 in a
 # sanitized build, 1 otherwise), and every test gets that scale in its
@@ -150,7 +150,6 @@ function(viewer_add_gtest_program name label timeout)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;LIBRARIES;PROPERTIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
-  target_compile_definitions(${name} PRIVATE VIEWER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Listing the cases starts no display and no context; a sanitized program
   # may still take a while to load its libraries on a busy machine.
   gtest_discover_tests(${name}
@@ -216,15 +215,53 @@ function(viewer_install_test name)
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
   target_compile_definitions(${name} PRIVATE
-    VIEWER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VIEWER_BUILD_DIR="${PROJECT_BINARY_DIR}"
     VIEWER_VERSION="${PROJECT_VERSION}"
-    CMAKE_COMMAND="${CMAKE_COMMAND}"
-    CPACK_COMMAND="${CMAKE_CPACK_COMMAND}"
-    CTEST_COMMAND="${CMAKE_CTEST_COMMAND}"
     VIEWER_HARDENED=${VIEWER_HARDENED})
   # What it installs must be built first; cpack itself builds the rest.
   add_dependencies(${name} viewer)
   add_test(NAME ${name} COMMAND ${name})
   viewer_set_test_properties(NAMES ${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+endfunction()
+
+# Writes the header of this build's paths that tests/support/BuildPaths.cpp
+# reads, and the list of the program's own source files. Called once every
+# target is known, so that programs of optional parts are found when built.
+function(viewer_write_build_paths)
+  set(sources_list ${PROJECT_BINARY_DIR}/viewer-sources.txt)
+  set(sources)
+  foreach(target viewer_objects viewer)
+    get_target_property(target_sources ${target} SOURCES)
+    foreach(source IN LISTS target_sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE path)
+      list(APPEND sources ${path})
+    endforeach()
+  endforeach()
+  list(JOIN sources "\n" sources_text)
+  file(CONFIGURE OUTPUT ${sources_list} CONTENT "${sources_text}\n")
+
+  set(bare_viewer "")
+  if(TARGET bare_viewer)
+    set(bare_viewer "$<TARGET_FILE:bare_viewer>")
+  endif()
+  set(values
+    "kSourceDir=${PROJECT_SOURCE_DIR}"
+    "kBuildDir=${PROJECT_BINARY_DIR}"
+    "kViewer=$<TARGET_FILE:viewer>"
+    "kTypist=$<TARGET_FILE:typist>"
+    "kMakeGreekSculpture=$<TARGET_FILE:make_greek_sculpture>"
+    "kMakeIcons=$<TARGET_FILE:make_icons>"
+    "kBareViewer=${bare_viewer}"
+    "kCmake=${CMAKE_COMMAND}"
+    "kCpack=${CMAKE_CPACK_COMMAND}"
+    "kCtest=${CMAKE_CTEST_COMMAND}"
+    "kViewerSources=${sources_list}")
+  set(header "#pragma once\n// This build's paths, written by CMake (cmake/ViewerTests.cmake).\n")
+  foreach(value IN LISTS values)
+    string(FIND "${value}" "=" at)
+    string(SUBSTRING "${value}" 0 ${at} name)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${value}" ${at} -1 path)
+    string(APPEND header "constexpr const char* ${name} = R\"path(${path})path\";\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPathsOfThisBuild.h CONTENT "${header}")
 endfunction()

@@ -12,7 +12,7 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev libpng-dev
+  xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
   python3 clang clang-tidy libclang-rt-14-dev valgrind
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base

@@ -7,6 +7,8 @@
 // and FOLDER default to the source tree's docs/teapot.png and packaging/icons.
 // The same picture always makes the same bytes. Exits non-zero on any failure.
 
+#include "BuildPaths.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [PICTURE [FOLDER]]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path source(VIEWER_SOURCE_DIR);
+    const std::filesystem::path source(BuildPaths::sourceDir());
     const std::filesystem::path picturePath = argc >= 2 ? argv[1] : source / "docs/teapot.png";
     const std::filesystem::path folder = argc == 3 ? argv[2] : source / "packaging/icons";
     try {

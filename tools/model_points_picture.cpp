@@ -11,6 +11,7 @@
 // none. The picture is written only if it is a white frame with black points,
 // and the same picture always makes the same bytes. Exits non-zero on any failure.
 
+#include "BuildPaths.h"
 #include "TestDisplay.h"
 #include "app/WindowManager.h"
 #include "loading/WrapperAssimp.h"
@@ -108,10 +109,10 @@ int main(int argc, char** argv) {
         // Made absolute before the working folder changes.
         const std::filesystem::path folder = std::filesystem::absolute(
             argc == 2 ? std::filesystem::path(argv[1])
-                      : std::filesystem::path(VIEWER_SOURCE_DIR) / "docs");
+                      : std::filesystem::path(BuildPaths::sourceDir()) / "docs");
         std::filesystem::create_directories(folder);
         TestDisplay::ensure();
-        std::filesystem::current_path(VIEWER_SOURCE_DIR);
+        std::filesystem::current_path(BuildPaths::sourceDir());
         takePicture(folder / "model-points.png", argv[0]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "model_points_picture: %s\n", error.what());

@@ -9,6 +9,7 @@
 // A picture is written only once it shows what the README says it shows, and
 // the same picture always makes the same bytes. Exits non-zero on any failure.
 
+#include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "Image.h"
 #include "ScenePictures.h"
@@ -199,9 +200,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [FOLDER]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = argc == 2
-                                             ? std::filesystem::path(argv[1])
-                                             : std::filesystem::path(VIEWER_SOURCE_DIR) / "docs";
+    const std::filesystem::path folder =
+        argc == 2 ? std::filesystem::path(argv[1])
+                  : std::filesystem::path(BuildPaths::sourceDir()) / "docs";
     try {
         std::filesystem::create_directories(folder);
         inSession(takePictures, folder);

@@ -5,6 +5,7 @@
 //
 // VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
 // through the program instead of the default handful (a longer fuzz run).
+#include "BuildPaths.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "FileBytes.h"
@@ -198,7 +199,7 @@ std::string withMainChunkLength(std::uint32_t length) {
 
 // The README's picture, made from the viewer's own window.
 std::string pictureOfTheTeapot() {
-    std::string png = readFileBytes(fs::path(VIEWER_SOURCE_DIR) / "docs" / "teapot.png");
+    std::string png = readFileBytes(fs::path(BuildPaths::sourceDir()) / "docs" / "teapot.png");
     EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0) << "docs/teapot.png is not a PNG";
     return png;
 }

@@ -1,6 +1,7 @@
 // Faults from outside the program: its X server going away, and the user's
 // interrupt or a termination request arriving at any moment after the window
 // is up, whatever the viewer is busy with.
+#include "BuildPaths.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "Deadlines.h"
@@ -77,8 +78,8 @@ bool startTyping(User& user) {
         return false;
     }
     ChildProcess::Launch launch;
-    launch.program = TYPIST_PATH;
-    launch.arguments = {TYPIST_PATH,
+    launch.program = BuildPaths::typist();
+    launch.arguments = {BuildPaths::typist(),
                         user.session.displayName(),
                         std::to_string(kTypistRepeats),
                         "x",

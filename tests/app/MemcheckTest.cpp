@@ -4,6 +4,7 @@
 // other memory error) may have one in its stacks. Reports that lie wholly in
 // the libraries are listed, not failed; tests/app/memcheck.supp names the known
 // library noise by library, each entry with its reason.
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "FileBytes.h"
 #include "ViewerFacts.h"
@@ -12,14 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <pugixml.hpp>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -33,7 +35,6 @@ const std::string kReportFile = "memcheck.xml";
 // Under memcheck the viewer runs about ten times slower; a loaded machine adds to that.
 constexpr auto kSlowStart = std::chrono::minutes(4);
 constexpr auto kSlowExit = std::chrono::minutes(4);
-const char* const kOurFolders[] = {"app", "events", "scene", "render", "lighting", "loading"};
 
 // ---------------------------------------------------------------------------
 // Valgrind's XML report, read as far as this test needs: each error's kind,
@@ -51,60 +52,26 @@ struct MemoryError {
     std::vector<Stack> stacks; // where it happened first; then, if any, where the block came from
 };
 
-std::string unescaped(std::string text) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : entities) {
-        const std::string from = entity;
-        for (std::size_t at = text.find(from); at != std::string::npos;
-             at = text.find(from, at + 1)) {
-            text.replace(at, from.size(), character);
-        }
+Stack stackOf(const pugi::xml_node& stack) {
+    Stack frames;
+    for (const pugi::xml_node& frame : stack.children("frame")) {
+        frames.push_back({frame.child_value("fn"), frame.child_value("obj"),
+                          frame.child_value("dir"), frame.child_value("file"),
+                          frame.child_value("line")});
     }
-    return text;
+    return frames;
 }
 
-// The elements <tag>...</tag> directly or deeply inside `xml`, in order.
-std::vector<std::string> elements(const std::string& xml, const std::string& tag) {
-    const std::string open = "<" + tag + ">";
-    const std::string close = "</" + tag + ">";
-    std::vector<std::string> found;
-    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-        const std::size_t end = xml.find(close, at);
-        if (end == std::string::npos) {
-            break;
-        }
-        found.push_back(xml.substr(at + open.size(), end - at - open.size()));
-        at = end + close.size();
-    }
-    return found;
-}
-
-std::string firstElement(const std::string& xml, const std::string& tag) {
-    const std::vector<std::string> found = elements(xml, tag);
-    return found.empty() ? std::string() : unescaped(found.front());
-}
-
-Stack stackOf(const std::string& xml) {
-    Stack stack;
-    for (const std::string& frame : elements(xml, "frame")) {
-        stack.push_back({firstElement(frame, "fn"), firstElement(frame, "obj"),
-                         firstElement(frame, "dir"), firstElement(frame, "file"),
-                         firstElement(frame, "line")});
-    }
-    return stack;
-}
-
-std::vector<MemoryError> errorsIn(const std::string& report) {
+std::vector<MemoryError> errorsIn(const pugi::xml_node& report) {
     std::vector<MemoryError> errors;
-    for (const std::string& error : elements(report, "error")) {
+    for (const pugi::xml_node& error : report.children("error")) {
         MemoryError parsed;
-        parsed.kind = firstElement(error, "kind");
-        parsed.what = firstElement(error, "what");
+        parsed.kind = error.child_value("kind");
+        parsed.what = error.child_value("what");
         if (parsed.what.empty()) { // leaks describe themselves in <xwhat><text>
-            parsed.what = firstElement(firstElement(error, "xwhat"), "text");
+            parsed.what = error.child("xwhat").child_value("text");
         }
-        for (const std::string& stack : elements(error, "stack")) {
+        for (const pugi::xml_node& stack : error.children("stack")) {
             parsed.stacks.push_back(stackOf(stack));
         }
         errors.push_back(parsed);
@@ -113,25 +80,50 @@ std::vector<MemoryError> errorsIn(const std::string& report) {
 }
 
 // "name: count" for every suppression that matched.
-std::vector<std::string> suppressionsUsed(const std::string& report) {
+std::vector<std::string> suppressionsUsed(const pugi::xml_node& report) {
     std::vector<std::string> used;
-    for (const std::string& counts : elements(report, "suppcounts")) {
-        for (const std::string& pair : elements(counts, "pair")) {
-            used.push_back(firstElement(pair, "name") + ": " + firstElement(pair, "count"));
+    for (const pugi::xml_node& counts : report.children("suppcounts")) {
+        for (const pugi::xml_node& pair : counts.children("pair")) {
+            used.push_back(std::string(pair.child_value("name")) + ": " +
+                           pair.child_value("count"));
         }
     }
     return used;
 }
 
+// Valgrind writes a <status> as it starts and another as it ends.
+std::string lastState(const pugi::xml_node& report) {
+    std::string state;
+    for (const pugi::xml_node& status : report.children("status")) {
+        state = status.child_value("state");
+    }
+    return state;
+}
+
 // ---------------------------------------------------------------------------
 // Whose fault a report is.
 
+// The folders of the program's own source files, as the build lists them
+// (BuildPaths::viewerSources(), written when the build is configured). A frame in one of them, in a
+// source file or a header beside it, is the program's own.
+std::vector<std::string> ourFolders() {
+    std::vector<std::string> folders;
+    std::istringstream sources(readFileBytes(BuildPaths::viewerSources()));
+    for (std::string source; std::getline(sources, source);) {
+        const std::string folder = std::filesystem::path(source).parent_path().string();
+        if (!source.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    if (folders.empty()) {
+        throw std::runtime_error(std::string("no source listed in ") + BuildPaths::viewerSources());
+    }
+    return folders;
+}
+
 bool isOurs(const Frame& frame) {
-    const std::string root = VIEWER_SOURCE_DIR;
-    return std::any_of(std::begin(kOurFolders), std::end(kOurFolders), [&](const char* folder) {
-        const std::string directory = root + "/" + folder;
-        return frame.directory == directory || frame.directory.rfind(directory + "/", 0) == 0;
-    });
+    static const std::vector<std::string> folders = ourFolders();
+    return std::find(folders.begin(), folders.end(), frame.directory) != folders.end();
 }
 
 bool hasFrameOfOurs(const Stack& stack) {
@@ -185,7 +177,7 @@ ViewerSession::Options underMemcheck() {
                         "--keep-debuginfo=yes", "--num-callers=40",
                         // Something in the libraries forks a helper; only the viewer counts.
                         "--child-silent-after-fork=yes",
-                        "--suppressions=" + std::string(VIEWER_SOURCE_DIR) +
+                        "--suppressions=" + std::string(BuildPaths::sourceDir()) +
                             "/tests/app/memcheck.supp",
                         "--xml=yes", "--xml-file=" + kReportFile}; // in the viewer's working folder
     // llvmpipe's rendering threads only slow valgrind down; one thread draws the same.
@@ -252,8 +244,12 @@ TEST(Memcheck, ShortSessionHasNoLeakOrInvalidAccessInOurCode) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), ViewerFacts::kLoaded), 2)
         << session.standardOutput();
 
-    const std::string report = readFileBytes(session.file(kReportFile));
-    ASSERT_NE(report.find("<state>FINISHED</state>"), std::string::npos)
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_file(session.file(kReportFile).c_str());
+    ASSERT_TRUE(parsed) << "valgrind's report " << session.file(kReportFile)
+                        << " does not parse: " << parsed.description();
+    const pugi::xml_node report = document.child("valgrindoutput");
+    ASSERT_EQ(lastState(report), "FINISHED")
         << "no complete valgrind report in " << session.file(kReportFile);
     const std::vector<MemoryError> errors = errorsIn(report);
     std::map<std::string, int> kinds;

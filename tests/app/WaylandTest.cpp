@@ -3,6 +3,7 @@
 // appears before any key, at 700 x 700; keys reach it and draw; sway's close
 // ends it with status 0 after the second load. GLUT still opens Xwayland's
 // X display, as it would on a user's desktop.
+#include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "ChildProcess.h"
 #include "Deadlines.h"
@@ -44,8 +45,8 @@ protected:
     void SetUp() override {
         mFolder.copyIn(ViewerSession::modelSource(), ViewerFacts::kModelPath);
         ChildProcess::Launch launch;
-        launch.program = VIEWER_PATH;
-        launch.arguments = {VIEWER_PATH};
+        launch.program = BuildPaths::viewer();
+        launch.arguments = {BuildPaths::viewer()};
         launch.environment = ChildProcess::without(
             ChildProcess::currentEnvironment(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         for (const std::string& entry : mDesktop.clientEnvironment()) {

@@ -1,6 +1,7 @@
 // The committed icons (packaging/icons) are what tools/make_icons makes now
 // from the committed teapot frame (docs/teapot.png), byte for byte: a new
 // picture or a changed maker needs the icons made again.
+#include "BuildPaths.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
 #include "ScratchFolder.h"
@@ -17,14 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace InstallChecks;
 
-const fs::path kCommittedIcons = fs::path(VIEWER_SOURCE_DIR) / "packaging/icons";
+const fs::path kCommittedIcons = fs::path(BuildPaths::sourceDir()) / "packaging/icons";
 
 TEST(Icons, AreWhatMakeIconsMakesFromTheTeapotFrameNow) {
     ScratchFolder scratch("viewer-icons");
     const fs::path made = scratch.path() / "icons";
-    const ToolRun run = runTool(
-        {MAKE_ICONS, (fs::path(VIEWER_SOURCE_DIR) / "docs/teapot.png").string(), made.string()},
-        scratch.path(), scratch.path());
+    const ToolRun run =
+        runTool({BuildPaths::makeIcons(),
+                 (fs::path(BuildPaths::sourceDir()) / "docs/teapot.png").string(), made.string()},
+                scratch.path(), scratch.path());
     ASSERT_TRUE(succeeded(run));
 
     const std::vector<std::string> committed = regularFilesUnder(kCommittedIcons);

@@ -2,6 +2,7 @@
 // its model file, a valid desktop entry that starts the one beside the other,
 // and the icons; the installed program, run from any folder, behaves as the
 // built one does, and started as its entry says, it finds its model.
+#include "BuildPaths.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
 #include "ScratchFolder.h"
@@ -34,9 +35,9 @@ protected:
     static void SetUpTestSuite() {
         sScratch = std::make_unique<ScratchFolder>("viewer-install");
         sPrefix = sScratch->path() / "prefix";
-        sInstall =
-            runTool({CMAKE_COMMAND, "--install", VIEWER_BUILD_DIR, "--prefix", sPrefix.string()},
-                    sScratch->path(), sScratch->path());
+        sInstall = runTool({BuildPaths::cmake(), "--install", BuildPaths::buildDir(), "--prefix",
+                            sPrefix.string()},
+                           sScratch->path(), sScratch->path());
     }
     static void TearDownTestSuite() { sScratch.reset(); }
     void SetUp() override { ASSERT_TRUE(succeeded(*sInstall)); }

@@ -2,6 +2,7 @@
 // without a single warning, its sections are the ones a reader of a program's
 // page looks for, and it names every line the viewer prints. The changelog's
 // newest entry is this version's, as lintian and dpkg read it.
+#include "BuildPaths.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
 #include "ScratchFolder.h"
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace InstallChecks;
 
-const fs::path kSource = VIEWER_SOURCE_DIR;
+const fs::path kSource = BuildPaths::sourceDir();
 const fs::path kPage = kSource / "packaging/viewer.1";
 
 // groff on the page with these options, its logs in a folder of its own:

@@ -4,6 +4,7 @@
 // that entry says loads its model, draws and ends with status 0. It is a
 // package Debian would take: lintian finds no error or warning in it, its
 // program is hardened, and it carries its licence, changelog and manual page.
+#include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
@@ -78,8 +79,8 @@ protected:
         sPackages = logs / "packages";
         sRoot = logs / "root";
         // As a user makes it: in the build folder; only its output goes elsewhere.
-        sPackage =
-            runTool({CPACK_COMMAND, "-G", "DEB", "-B", sPackages.string()}, VIEWER_BUILD_DIR, logs);
+        sPackage = runTool({BuildPaths::cpack(), "-G", "DEB", "-B", sPackages.string()},
+                           BuildPaths::buildDir(), logs);
         sUnpack = runTool({"dpkg-deb", "-x", deb(), sRoot.string()}, logs, logs);
     }
     static void TearDownTestSuite() { sScratch.reset(); }
@@ -221,7 +222,7 @@ TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
     const ToolRun lintian = runTool({"lintian", "--pedantic", "--display-info", deb()},
                                     sScratch->path(), sScratch->path());
     EXPECT_TRUE(succeeded(lintian));
-    const std::string readme = readFileBytes(std::string(VIEWER_SOURCE_DIR) + "/README.md");
+    const std::string readme = readFileBytes(std::string(BuildPaths::sourceDir()) + "/README.md");
     // "I: viewer: tag-name [where]"
     std::istringstream lines(lintian.output);
     for (std::string line; std::getline(lines, line);) {
@@ -281,7 +282,7 @@ TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
 // format: its holder and terms are LICENSE's.
 TEST_F(Packaged, CarriesTheLicenceInDebiansCopyrightFormat) {
     const std::string copyright = readFileBytes(sRoot / "usr/share/doc/viewer/copyright");
-    const std::string license = readFileBytes(std::string(VIEWER_SOURCE_DIR) + "/LICENSE");
+    const std::string license = readFileBytes(std::string(BuildPaths::sourceDir()) + "/LICENSE");
     const std::string holderLine = "Copyright (c) 2026 The viewer developers\n\n";
     const std::size_t terms = license.find(holderLine);
     ASSERT_NE(terms, std::string::npos) << "LICENSE names no holder:\n" << license;
@@ -312,7 +313,7 @@ TEST_F(Packaged, CarriesTheChangelogAndManualPageGzippedReproducibly) {
         {"usr/share/man/man1/viewer.1.gz", "packaging/viewer.1"},
     };
     for (const auto& [packaged, source] : documents) {
-        const fs::path text = fs::path(VIEWER_SOURCE_DIR) / source;
+        const fs::path text = fs::path(BuildPaths::sourceDir()) / source;
         const ToolRun gzip =
             runTool({"gzip", "-9nc", text.string()}, sScratch->path(), sScratch->path());
         ASSERT_TRUE(succeeded(gzip));

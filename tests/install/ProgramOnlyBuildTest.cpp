@@ -5,6 +5,7 @@
 // for explicitly, they are required, and configuring fails naming the
 // package. CMake is told to find neither package, as if it were not there.
 // And ctest, in any folder configured without the tests, fails and says so.
+#include "BuildPaths.h"
 #include "InstallChecks.h"
 #include "ScratchFolder.h"
 #include "ViewerFacts.h"
@@ -31,7 +32,7 @@ const std::vector<std::string> kWithoutTestPackages = {
 
 ToolRun configure(const fs::path& build, const fs::path& logs,
                   const std::vector<std::string>& options) {
-    std::vector<std::string> command = {CMAKE_COMMAND, "-S", VIEWER_SOURCE_DIR, "-B",
+    std::vector<std::string> command = {BuildPaths::cmake(), "-S", BuildPaths::sourceDir(), "-B",
                                         build.string()};
     command.insert(command.end(), kWithoutTestPackages.begin(), kWithoutTestPackages.end());
     command.insert(command.end(), options.begin(), options.end());
@@ -51,11 +52,11 @@ protected:
         if (sConfigure->status != 0) {
             return;
         }
-        sCompile =
-            runTool({CMAKE_COMMAND, "--build", sBuild.string(), "--parallel", "2"}, logs, logs);
-        sInstall =
-            runTool({CMAKE_COMMAND, "--install", sBuild.string(), "--prefix", sPrefix.string()},
-                    logs, logs);
+        sCompile = runTool({BuildPaths::cmake(), "--build", sBuild.string(), "--parallel", "2"},
+                           logs, logs);
+        sInstall = runTool(
+            {BuildPaths::cmake(), "--install", sBuild.string(), "--prefix", sPrefix.string()}, logs,
+            logs);
     }
     static void TearDownTestSuite() { sScratch.reset(); }
     void TearDown() override {
@@ -101,7 +102,7 @@ TEST(WithoutTests, CtestFailsSayingSoInsteadOfRunningStalePrograms) {
     ScratchFolder scratch("viewer-tests-turned-off");
     const fs::path build = scratch.path() / "build";
     const auto configureWith = [&](const std::string& tests) {
-        return runTool({CMAKE_COMMAND, "-S", VIEWER_SOURCE_DIR, "-B", build.string(),
+        return runTool({BuildPaths::cmake(), "-S", BuildPaths::sourceDir(), "-B", build.string(),
                         "-DVIEWER_BUILD_BENCHMARKS=OFF", "-DVIEWER_BUILD_TESTS=" + tests},
                        scratch.path(), scratch.path());
     };
@@ -109,7 +110,7 @@ TEST(WithoutTests, CtestFailsSayingSoInsteadOfRunningStalePrograms) {
     ASSERT_TRUE(succeeded(configureWith("OFF")));
 
     const ToolRun ctest =
-        runTool({CTEST_COMMAND, "--test-dir", build.string(), "--output-on-failure"},
+        runTool({BuildPaths::ctest(), "--test-dir", build.string(), "--output-on-failure"},
                 scratch.path(), scratch.path());
     EXPECT_NE(ctest.status, 0) << ctest.output;
     EXPECT_NE(ctest.output.find("This build folder has no tests"), std::string::npos)

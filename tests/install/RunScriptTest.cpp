@@ -3,6 +3,7 @@
 // and closing gives status 0. It builds in a folder of its own and leaves
 // this build folder as it was, so that no test program here is left older
 // than its sources while ctest still runs it.
+#include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "ScenePictures.h"
 #include "ViewerFacts.h"
@@ -35,11 +36,11 @@ const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 }
 
 TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
-    const fs::path cache = fs::path(VIEWER_BUILD_DIR) / "CMakeCache.txt";
+    const fs::path cache = fs::path(BuildPaths::buildDir()) / "CMakeCache.txt";
     const fs::file_time_type configuredAt = fs::last_write_time(cache);
 
     ViewerSession::Options options;
-    options.program = std::string(VIEWER_SOURCE_DIR) + "/scripts/run.sh";
+    options.program = std::string(BuildPaths::sourceDir()) + "/scripts/run.sh";
     options.withModel = false;                      // it runs the viewer from the repository root
     options.startTimeout = std::chrono::minutes(5); // a first build of the program
     ViewerSession session(options);
@@ -51,7 +52,7 @@ TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
     EXPECT_TRUE(endsWith(session.standardOutput(), kLoadedLine + keyEcho("P") + kLoadedLine));
 
     EXPECT_TRUE(fs::last_write_time(cache) == configuredAt)
-        << "scripts/run.sh configured " << VIEWER_BUILD_DIR << " again";
+        << "scripts/run.sh configured " << BuildPaths::buildDir() << " again";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // frame of the viewer's default view, and a face target for stress models.
 
 #include "GreekSculpture.h"
+#include "BuildPaths.h"
 #include "CaseTable.h"
 #include "FileBytes.h"
 #include "ModelWriter.h"
@@ -36,7 +37,7 @@ static_assert(kLoaderSteps == 0x18008, "the loader's post-processing steps");
 
 // The maker writes the viewer's model file by default, relative to its working
 // folder; the committed one is in the source tree.
-const fs::path kCommittedModel = fs::path(VIEWER_SOURCE_DIR) / ViewerFacts::kModelPath;
+const fs::path kCommittedModel = fs::path(BuildPaths::sourceDir()) / ViewerFacts::kModelPath;
 
 // 3DS counts a mesh's vertices in 16 bits, and Assimp's 3DS importer gives each
 // face three vertices of its own: every mesh stays under this both in the file
@@ -72,8 +73,9 @@ MakerRun runMaker(const fs::path& workDir, const std::string& arguments) {
     const ScratchFolder console("viewer-sculpture");
     const fs::path out = console.path() / "out";
     const fs::path err = console.path() / "err";
-    const std::string command = "cd '" + workDir.string() + "' && '" MAKE_GREEK_SCULPTURE "' " +
-                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + workDir.string() + "' && '" +
+                                BuildPaths::makeGreekSculpture() + "' " + arguments + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
     // The case table gives each run's arguments as one shell line.
     const int raw = std::system(command.c_str()); // NOLINT(cert-env33-c): runs that shell line
     MakerRun run;
@@ -290,7 +292,8 @@ TEST_P(GreekSculptureMakerArguments, AreRejectedWithUsageAndNoFile) {
     const ScratchFolder work("viewer-sculpture");
     const MakerRun run = runMaker(work.path(), GetParam().arguments);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "usage: " MAKE_GREEK_SCULPTURE " [OUTPUT.3ds] [--faces N]\n");
+    EXPECT_EQ(run.err, std::string("usage: ") + BuildPaths::makeGreekSculpture() +
+                           " [OUTPUT.3ds] [--faces N]\n");
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(fs::is_empty(work.path()));
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BuildPaths.h"
 #include "Deadlines.h"
 #include "FileBytes.h"
 #include "Openbox.h"
@@ -85,13 +86,13 @@ ViewerSession::~ViewerSession() {
 }
 
 std::string ViewerSession::modelSource() {
-    return std::string(VIEWER_SOURCE_DIR) + "/" + ViewerFacts::kModelPath;
+    return std::string(BuildPaths::sourceDir()) + "/" + ViewerFacts::kModelPath;
 }
 
 void ViewerSession::startViewer(const Options& options) {
     ChildProcess::Launch launch;
     launch.arguments = options.launcher;
-    launch.arguments.push_back(options.program.empty() ? VIEWER_PATH : options.program);
+    launch.arguments.push_back(options.program.empty() ? BuildPaths::viewer() : options.program);
     launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
                             options.arguments.end());
     launch.program = launch.arguments.front();

@@ -1,0 +1,24 @@
+#pragma once
+
+// Where this build's files are: the source tree, the build folder, the
+// programs the tests run and the tools they call. CMake writes them into a
+// header that BuildPaths.cpp alone reads, so that no other unit's compile
+// command names an absolute path: a compiler cache then serves a second clone
+// at another path with every other unit. A program this build does not make
+// (the bare viewer without the benchmarks) is an empty path.
+namespace BuildPaths {
+
+const char* sourceDir();
+const char* buildDir();
+const char* viewer();
+const char* typist();
+const char* makeGreekSculpture();
+const char* makeIcons();
+const char* bareViewer();
+const char* cmake();
+const char* cpack();
+const char* ctest();
+// A file that lists the program's own source files, one absolute path a line.
+const char* viewerSources();
+
+} // namespace BuildPaths
