@@ -8,7 +8,8 @@
 #   viewer_gl_test(NAME SOURCES... [LIBRARIES...] [TIMEOUT s]
 #                  [PROPERTIES NAME VALUE...])                label gl
 #       GoogleTest program with one real Mesa context for the process (tests/
-#       support/GlTestMain.cpp), on DISPLAY or on an Xvfb of its own. TIMEOUT:
+#       support/GlTestMain.cpp), on DISPLAY or, without one, on the X server
+#       that the gl_display fixture starts for them all. TIMEOUT:
 #       of each case, 60 s unless given. PROPERTIES: further test properties
 #       of its cases.
 #   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY]
@@ -17,12 +18,13 @@
 #       (label e2e unless LABEL says otherwise). HEAVY: keeps processors busy
 #       for long; never run beside another HEAVY one, and started first.
 #       PROPERTIES: further test properties of its cases.
-#   viewer_bench_smoke_test(NAME COMMAND...)                label bench
-#       A benchmark run briefly from the repository root, on a display; it
-#       fails only when the benchmark does.
+#   viewer_bench_smoke_test(NAME [COST c] COMMAND...)       label bench
+#       A benchmark run briefly from the repository root, on a display (the
+#       GL tests' shared one without DISPLAY); it fails only when the
+#       benchmark does. COST: its seconds, roughly, so that it starts early.
 #   viewer_fuzz_replay_test(NAME TARGET t INPUTS...)        label fuzz
-#       The fuzz target run once on each input file, on a display.
-#   viewer_install_test(NAME SOURCES... LABEL l TIMEOUT s [LIBRARIES...])  label l
+#       The fuzz target run once on each input file, on a display, as above.
+#   viewer_install_test(NAME SOURCES... LABEL l TIMEOUT s [COST c] [LIBRARIES...])  label l
 #       GoogleTest program that installs or packages this build into scratch
 #       folders with CMake's own tools (cmake --install, cpack) and runs what
 #       came out under private X servers, as the end-to-end tests do. It is
@@ -101,11 +103,17 @@ function(viewer_test_environment out)
     PARENT_SCOPE)
 endfunction()
 
+# The X server the GL test programs share: started by the gl_display fixture's
+# setup (tests/support/shared_display.cpp), which writes its display into this file.
+set(VIEWER_SHARED_DISPLAY_FILE ${PROJECT_BINARY_DIR}/shared-display.txt)
+
 # Labels, timeout, environment and fixtures of the tests NAMES (known now) or of
 # the cases a GoogleTest program lists at test time (CASES_OF target).
-# PROPERTIES: further NAME VALUE pairs.
+# SHARED_DISPLAY: they draw on the gl_display fixture's X server when there is
+# no DISPLAY. PROPERTIES: further NAME VALUE pairs.
 function(viewer_set_test_properties)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "CASES_OF;TIMEOUT" "NAMES;LABELS;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SHARED_DISPLAY" "CASES_OF;TIMEOUT"
+    "NAMES;LABELS;PROPERTIES")
   math(EXPR timeout "${arg_TIMEOUT} * ${VIEWER_TEST_TIMEOUT_SCALE}")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(names LABELS TIMEOUT)
@@ -113,11 +121,15 @@ function(viewer_set_test_properties)
   list(REMOVE_DUPLICATES value_LABELS)
   set(value_TIMEOUT ${timeout})
   viewer_test_environment(environment)
-  list(APPEND names ENVIRONMENT)
+  list(APPEND names ENVIRONMENT FIXTURES_REQUIRED)
   set(value_ENVIRONMENT ${environment})
+  set(value_FIXTURES_REQUIRED)
   if(VIEWER_SANITIZE)
-    list(APPEND names FIXTURES_REQUIRED)
-    set(value_FIXTURES_REQUIRED sanitizer_reports)
+    list(APPEND value_FIXTURES_REQUIRED sanitizer_reports)
+  endif()
+  if(arg_SHARED_DISPLAY)
+    list(APPEND value_ENVIRONMENT VIEWER_SHARED_DISPLAY=${VIEWER_SHARED_DISPLAY_FILE})
+    list(APPEND value_FIXTURES_REQUIRED gl_display)
   endif()
   while(arg_PROPERTIES)
     list(POP_FRONT arg_PROPERTIES property value)
@@ -147,17 +159,22 @@ endfunction()
 
 # A GoogleTest program whose every case is a CTest test.
 function(viewer_add_gtest_program name label timeout)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;LIBRARIES;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "SHARED_DISPLAY" "" "SOURCES;LIBRARIES;PROPERTIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+  target_precompile_headers(${name} REUSE_FROM viewer_test_pch_owner)
   # Listing the cases starts no display and no context; a sanitized program
   # may still take a while to load its libraries on a busy machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_cases)
+  set(shared_display)
+  if(arg_SHARED_DISPLAY)
+    set(shared_display SHARED_DISPLAY)
+  endif()
   viewer_set_test_properties(CASES_OF ${name} LABELS ${label} TIMEOUT ${timeout}
-    PROPERTIES ${arg_PROPERTIES})
+    ${shared_display} PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
 function(viewer_unit_test name)
@@ -171,7 +188,7 @@ function(viewer_gl_test name)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
   endif()
-  viewer_add_gtest_program(${name} gl ${arg_TIMEOUT}
+  viewer_add_gtest_program(${name} gl ${arg_TIMEOUT} SHARED_DISPLAY
     SOURCES ${arg_UNPARSED_ARGUMENTS}
     LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES}
     PROPERTIES ${arg_PROPERTIES})
@@ -199,28 +216,38 @@ function(viewer_e2e_test name)
 endfunction()
 
 function(viewer_bench_smoke_test name)
-  add_test(NAME ${name} COMMAND run_on_display ${ARGN}
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COST" "")
+  add_test(NAME ${name} COMMAND run_on_display ${arg_UNPARSED_ARGUMENTS}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  viewer_set_test_properties(NAMES ${name} LABELS bench TIMEOUT 300)
+  set(cost)
+  if(arg_COST)
+    set(cost PROPERTIES COST ${arg_COST})
+  endif()
+  viewer_set_test_properties(NAMES ${name} LABELS bench TIMEOUT 300 SHARED_DISPLAY ${cost})
 endfunction()
 
 function(viewer_fuzz_replay_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TARGET" "INPUTS")
   add_test(NAME ${name} COMMAND run_on_display $<TARGET_FILE:${arg_TARGET}> ${arg_INPUTS})
-  viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300)
+  viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300 SHARED_DISPLAY)
 endfunction()
 
 function(viewer_install_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT" "LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;COST" "LIBRARIES")
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
+  target_precompile_headers(${name} REUSE_FROM viewer_test_pch_owner)
   target_compile_definitions(${name} PRIVATE
     VIEWER_VERSION="${PROJECT_VERSION}"
     VIEWER_HARDENED=${VIEWER_HARDENED})
   # What it installs must be built first; cpack itself builds the rest.
   add_dependencies(${name} viewer)
   add_test(NAME ${name} COMMAND ${name})
-  viewer_set_test_properties(NAMES ${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
+  set(cost)
+  if(arg_COST)
+    set(cost PROPERTIES COST ${arg_COST})
+  endif()
+  viewer_set_test_properties(NAMES ${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${cost})
 endfunction()
 
 # Writes the header of this build's paths that tests/support/BuildPaths.cpp

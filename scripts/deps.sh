@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
-  python3 clang clang-tidy libclang-rt-14-dev valgrind
+  python3 clang clang-tidy libclang-rt-14-dev valgrind ccache
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base
   strace

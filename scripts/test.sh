@@ -1,25 +1,55 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors, with clang (build-clang/) and with
-# GCC, runs clang-tidy over the program's sources (with GCC's build's compile
+# Builds everything with warnings as errors with GCC, checks that clang
+# compiles every unit without a warning (build-clang/, compiled, not linked),
+# runs clang-tidy over the program's sources (with GCC's build's compile
 # commands), and runs every test with CTest in GCC's plain build (build/) and in
 # the one built with AddressSanitizer and UBSan (build-sanitize/), with a brief
 # fuzzing run between the two. CTest owns each test's environment, display and
 # timeout: `ctest --test-dir build` alone reproduces any step. Exits non-zero
 # on the first failure.
+#
+# Every build made here, and every build a test makes, goes through ccache:
+# CMake reads its compiler launcher from the environment. The cache is keyed
+# on paths relative to the clone, so that a second clone elsewhere reuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh test
 jobs="$(nproc)"
 
-# build DIR [CMAKE OPTIONS...]: everything, tests and benchmarks included
-build() {
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Precompiled headers are made in the same run as the units that use them.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+# configure DIR [CMAKE OPTIONS...]: everything, tests and benchmarks included
+configure() {
   local build="$1"
   shift
-  echo "== build ($build)"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_WARNINGS_AS_ERRORS=ON \
     -DVIEWER_BUILD_TESTS=ON "$@" >/dev/null
-  cmake --build "$build" -j "$jobs"
+}
+
+# build DIR [CMAKE OPTIONS...]
+build() {
+  echo "== build ($1)"
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
+}
+
+# compile_check DIR [CMAKE OPTIONS...]: every unit of the build compiled by its
+# own command with -fsyntax-only, in parallel: that compiler's warnings, as
+# errors, with no code generated and nothing linked. What the units include
+# that the build makes, the Wayland protocol's code and the precompiled
+# headers, is made first.
+compile_check() {
+  echo "== compile check ($1)"
+  configure "$@"
+  cmake --build "$1" --target viewer_generated_sources >/dev/null
+  cmake --build "$1/tests" --target cmake_pch.hxx.pch >/dev/null
+  jq -r '.[] | select(.file | endswith("cmake_pch.hxx.cxx") | not)
+         | "cd \(.directory | @sh) && \(.command) -fsyntax-only"' "$1/compile_commands.json" |
+    xargs -d '\n' -n 1 -P "$jobs" sh -c
 }
 
 # run_tests DIR
@@ -47,9 +77,9 @@ tidy() {
 }
 
 # The suite runs on GCC's build, Debian's own compiler and the one its package
-# and the sanitized run use; clang's build only has to compile without a
-# warning (its libFuzzer runs below).
-build build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# and the sanitized run use; clang only has to compile every unit without a
+# warning (its libFuzzer build links the program below).
+compile_check build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVIEWER_BUILD_BENCHMARKS=ON
 build build -DVIEWER_BUILD_BENCHMARKS=ON
 tidy build

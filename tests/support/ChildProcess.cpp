@@ -188,6 +188,12 @@ void ChildProcess::stop(int signalNumber, std::chrono::milliseconds grace) {
     }
 }
 
+pid_t ChildProcess::release() {
+    const pid_t pid = mPid;
+    mPid = -1;
+    return pid;
+}
+
 std::optional<long> ChildProcess::residentKib() {
     if (hasExited()) {
         return std::nullopt;

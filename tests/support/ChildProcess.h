@@ -43,6 +43,9 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     // Ends the child for good: the signal, then SIGKILL if it is still there after grace.
     void stop(int signalNumber, std::chrono::milliseconds grace);
+    // Leaves the child running when this object goes, for good: the caller
+    // takes charge of ending it. Returns its process id.
+    pid_t release();
     // Its resident memory now (VmRSS), or nothing once it has ended.
     std::optional<long> residentKib();
     // The most resident memory it ever held (ru_maxrss of wait4), known once it has ended.

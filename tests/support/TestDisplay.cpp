@@ -24,10 +24,26 @@ bool hasDisplay() {
     return display != nullptr && *display != '\0';
 }
 
+// The server CTest's gl_display fixture shares among the GL test programs:
+// VIEWER_SHARED_DISPLAY names the file that holds its display (":N PID").
+std::string sharedDisplay() {
+    const char* file = std::getenv("VIEWER_SHARED_DISPLAY");
+    if (file == nullptr || *file == '\0') {
+        return "";
+    }
+    const std::string record = readFileBytes(file);
+    return record.substr(0, record.find(' '));
+}
+
 } // namespace
 
 void TestDisplay::ensure() {
     if (hasDisplay()) {
+        return;
+    }
+    const std::string shared = sharedDisplay();
+    if (!shared.empty()) {
+        setenv("DISPLAY", shared.c_str(), 1);
         return;
     }
     gPrivateServer = std::make_unique<PrivateServer>();

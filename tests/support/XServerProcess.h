@@ -24,6 +24,8 @@ public:
 
     // ":N", ready for DISPLAY.
     const std::string& displayName() const { return mDisplayName; }
+    // Leaves the server running when this object goes; returns its process id.
+    pid_t release() { return mProcess->release(); }
 
 private:
     std::unique_ptr<ChildProcess> mProcess;

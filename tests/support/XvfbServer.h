@@ -13,6 +13,8 @@ public:
 
     // ":N", ready for DISPLAY.
     const std::string& displayName() const { return mServer.displayName(); }
+    // Leaves the server running when this object goes; returns its process id.
+    pid_t release() { return mServer.release(); }
 
 private:
     XServerProcess mServer;
