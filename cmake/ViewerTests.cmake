@@ -251,8 +251,9 @@ function(viewer_install_test name)
 endfunction()
 
 # Writes the header of this build's paths that tests/support/BuildPaths.cpp
-# reads, and the list of the program's own source files. Called once every
-# target is known, so that programs of optional parts are found when built.
+# reads, and the list of the program's own source files, relative to the
+# source tree. Called once every target is known, so that programs of optional
+# parts are found when built.
 function(viewer_write_build_paths)
   set(sources_list ${PROJECT_BINARY_DIR}/viewer-sources.txt)
   set(sources)
@@ -260,6 +261,7 @@ function(viewer_write_build_paths)
     get_target_property(target_sources ${target} SOURCES)
     foreach(source IN LISTS target_sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE path)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
       list(APPEND sources ${path})
     endforeach()
   endforeach()

@@ -104,8 +104,9 @@ std::string lastState(const pugi::xml_node& report) {
 // Whose fault a report is.
 
 // The folders of the program's own source files, as the build lists them
-// (BuildPaths::viewerSources(), written when the build is configured). A frame in one of them, in a
-// source file or a header beside it, is the program's own.
+// (BuildPaths::viewerSources(), written when the build is configured),
+// relative to the source tree. A frame in one of them, in a source file or a
+// header beside it, is the program's own.
 std::vector<std::string> ourFolders() {
     std::vector<std::string> folders;
     std::istringstream sources(readFileBytes(BuildPaths::viewerSources()));
@@ -121,9 +122,24 @@ std::vector<std::string> ourFolders() {
     return folders;
 }
 
+// A frame's folder relative to the source tree. The build maps the source
+// tree's path to "." in the debug information (-ffile-prefix-map); a build
+// without that mapping names it in full.
+std::string relativeToSources(std::string directory) {
+    const std::string root = std::string(BuildPaths::sourceDir()) + "/";
+    if (directory.rfind(root, 0) == 0) {
+        directory.erase(0, root.size());
+    }
+    while (directory.rfind("./", 0) == 0) {
+        directory.erase(0, 2);
+    }
+    return directory;
+}
+
 bool isOurs(const Frame& frame) {
     static const std::vector<std::string> folders = ourFolders();
-    return std::find(folders.begin(), folders.end(), frame.directory) != folders.end();
+    return std::find(folders.begin(), folders.end(), relativeToSources(frame.directory)) !=
+           folders.end();
 }
 
 bool hasFrameOfOurs(const Stack& stack) {

@@ -108,9 +108,11 @@ TEST_F(Installed, DesktopEntryPassesDesktopFileValidate) {
     EXPECT_TRUE(passesDesktopFileValidate(installed(kEntry), sScratch->path()));
 }
 
-// In a folder without the model, as the built viewer does: one error line per
-// load, both scenes still drawn, status 0.
-TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
+// In a folder without the model (`cd ~ && viewer`), the installed program
+// reads the copy installed beside it: one success line at start-up and one at
+// the close, both scenes drawn, status 0. (The built viewer, which has no such
+// copy, reports both loads failed: ViewerLifecycleTest's MissingModel.)
+TEST_F(Installed, ProgramRunElsewhereFindsItsInstalledModel) {
     ViewerSession::Options options;
     options.program = installed("bin/viewer");
     options.withModel = false;
@@ -120,8 +122,7 @@ TEST_F(Installed, ProgramRunElsewhereReportsBothFailedLoadsAndStillDraws) {
     EXPECT_TRUE(drawsBothScenesOnKeys(session));
     ASSERT_TRUE(session.closesWithStatusZero());
 
-    // Between the two reports, the echoes of the two keys, byte for byte.
-    EXPECT_TRUE(reportsBothLoadsAround(session, Loads::kFailed, keyEcho("P") + keyEcho("T")));
+    EXPECT_EQ(session.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);
 }
 
 // Started as the entry says, the installed program loads its model at both

@@ -18,7 +18,8 @@ const char* bareViewer();
 const char* cmake();
 const char* cpack();
 const char* ctest();
-// A file that lists the program's own source files, one absolute path a line.
+// A file that lists the program's own source files, one a line, relative to
+// the source tree.
 const char* viewerSources();
 
 } // namespace BuildPaths
