@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace InstallChecks {
 
@@ -115,6 +116,36 @@ ViewerSession::Options launchedFromEntry(const DesktopEntry& entry,
     // it: the process the session watches is the viewer itself.
     options.launcher = {"env", "--chdir=" + inRoot(field(entry, "Path"))};
     return options;
+}
+
+HardeningCheck hardeningCheck(const std::filesystem::path& program,
+                              const std::filesystem::path& scratch) {
+    const ToolRun run = runTool({"hardening-check", program.string()}, scratch, scratch);
+    HardeningCheck check;
+    check.output = run.output;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        if (line.rfind(' ', 0) == 0 && colon != std::string::npos) {
+            check.answers[line.substr(1, colon - 1)] = line.substr(colon + 2);
+        }
+    }
+    return check;
+}
+
+::testing::AssertionResult yesToDebiansFive(const HardeningCheck& check) {
+    for (const char* feature :
+         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+          "Read-only relocations", "Immediate binding"}) {
+        const auto answer = check.answers.find(feature);
+        if (answer == check.answers.end() || answer->second.rfind("yes", 0) != 0) {
+            return ::testing::AssertionFailure()
+                   << feature << ": "
+                   << (answer == check.answers.end() ? "no answer" : answer->second) << "\n"
+                   << check.output;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace InstallChecks

@@ -52,6 +52,19 @@ struct PngSize {
 };
 std::optional<PngSize> pngSize(const std::filesystem::path& path);
 
+// What hardening-check says of `program`, run in `scratch`: each line's
+// feature and answer (" Immediate binding: yes"), and its whole output.
+struct HardeningCheck {
+    std::map<std::string, std::string> answers;
+    std::string output;
+};
+HardeningCheck hardeningCheck(const std::filesystem::path& program,
+                              const std::filesystem::path& scratch);
+// Yes to each of the five features Debian 12's flags (dpkg-buildflags) give a
+// package: PIE, the stack protector, fortified functions, read-only
+// relocations and immediate binding.
+::testing::AssertionResult yesToDebiansFive(const HardeningCheck& check);
+
 // Options that start the viewer as a desktop menu does from `entry`: the
 // program of Exec= in the working folder of Path=, both absolute paths (the
 // tests check them first), taken inside `root`: an unpacked package's root,

@@ -1,4 +1,4 @@
-// `cpack -G DEB` in the build folder makes viewer_<version>_amd64.deb: the
+// `cpack -G DEB` in the build folder makes viewer_<version>_<arch>.deb: the
 // program's own files under /usr and nothing else, its libraries' packages
 // as dependencies, a desktop entry for /usr; unpacked, the program started as
 // that entry says loads its model, draws and ends with status 0. It is a
@@ -36,7 +36,15 @@ using namespace InstallChecks;
 using ViewerFacts::keyEcho;
 const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 
-const std::string kPackageName = std::string("viewer_") + VIEWER_VERSION + "_amd64.deb";
+// The machine's architecture, as Debian names it ("amd64", "arm64"…).
+std::string debianArchitecture() {
+    const ScratchFolder logs("viewer-architecture");
+    const ToolRun run = runTool({"dpkg", "--print-architecture"}, logs.path(), logs.path());
+    return run.status == 0 ? run.output.substr(0, run.output.find('\n')) : "unknown";
+}
+const std::string kArchitecture = debianArchitecture();
+const std::string kPackageName =
+    std::string("viewer_") + VIEWER_VERSION + "_" + kArchitecture + ".deb";
 // The package installs under /usr what `cmake --install` puts in a prefix.
 std::vector<std::string> packagedFiles() {
     std::vector<std::string> files;
@@ -164,7 +172,7 @@ TEST_F(Packaged, HoldsTheProgramsOwnFilesUnderUsrAndNothingElse) {
 TEST_F(Packaged, NamesItselfAndDependsOnThePackagesOfTheLinkedLibraries) {
     EXPECT_EQ(controlField("Package"), "viewer");
     EXPECT_EQ(controlField("Version"), VIEWER_VERSION);
-    EXPECT_EQ(controlField("Architecture"), "amd64");
+    EXPECT_EQ(controlField("Architecture"), kArchitecture);
     EXPECT_NE(controlField("Maintainer"), "");
     EXPECT_NE(controlField("Description"), "");
     const std::string depends = controlField("Depends");
@@ -249,24 +257,9 @@ TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
     if (!VIEWER_HARDENED) {
         GTEST_SKIP() << "this build is not hardened: it is sanitized, or not optimised";
     }
-    const ToolRun check = runTool({"hardening-check", (sRoot / "usr/bin/viewer").string()},
-                                  sScratch->path(), sScratch->path());
-    // " Immediate binding: yes"
-    std::map<std::string, std::string> answers;
-    std::istringstream lines(check.output);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(": ");
-        if (line.rfind(' ', 0) == 0 && colon != std::string::npos) {
-            answers[line.substr(1, colon - 1)] = line.substr(colon + 2);
-        }
-    }
-    for (const char* feature :
-         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
-          "Read-only relocations", "Immediate binding"}) {
-        EXPECT_EQ(answers[feature].rfind("yes", 0), 0u)
-            << feature << ": " << answers[feature] << "\n"
-            << check.output;
-    }
+    const HardeningCheck check = hardeningCheck(sRoot / "usr/bin/viewer", sScratch->path());
+    EXPECT_TRUE(yesToDebiansFive(check));
+    std::map<std::string, std::string> answers = check.answers;
     // Two lines go beyond what Debian 12 asks of a package, and no program of
     // Debian 12 gets a yes for them: control flow integrity needs every object
     // linked in to be marked for CET, and glibc's start files (Scrt1.o, crti.o)
