@@ -19,6 +19,9 @@ jobs="$(nproc)"
 
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Where the cache is, named once: the sanitized run below has a HOME of no use.
+CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
+export CCACHE_DIR
 # Precompiled headers are made in the same run as the units that use them.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
@@ -58,12 +61,6 @@ run_tests() {
   ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
-# build_and_test DIR [CMAKE OPTIONS...]
-build_and_test() {
-  build "$@"
-  run_tests "$1"
-}
-
 # tidy DIR: clang-tidy (.clang-tidy at the root) over the program's sources,
 # each unit with its flags from DIR/compile_commands.json; any finding fails.
 # The program's headers are checked through the units that include them.
@@ -88,4 +85,11 @@ run_tests build
 echo "== fuzzing (brief, fixed seed)"
 fuzz/run.sh 30
 
-build_and_test build-sanitize -DVIEWER_SANITIZE=ON -DVIEWER_BUILD_BENCHMARKS=OFF
+# The sanitized run is made in a packager's environment, as debhelper 13 makes
+# it: XDG_RUNTIME_DIR a private 0700 folder, HOME a folder that does not exist.
+# No test may depend on what it inherits there.
+build build-sanitize -DVIEWER_SANITIZE=ON -DVIEWER_BUILD_BENCHMARKS=OFF
+packager_runtime="$(mktemp -d)"
+trap 'rm -rf "$packager_runtime"' EXIT
+chmod 700 "$packager_runtime"
+XDG_RUNTIME_DIR="$packager_runtime" HOME="$packager_runtime/no-such-home" run_tests build-sanitize

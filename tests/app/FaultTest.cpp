@@ -86,7 +86,7 @@ bool startTyping(User& user) {
                         "shift+x",
                         "t",
                         "p"};
-    launch.environment = ChildProcess::currentEnvironment();
+    launch.environment = ChildProcess::environmentFor({});
     user.typist = std::make_unique<ChildProcess>(launch);
     // Key echoes wait in the viewer's buffer; the unbuffered reports of the
     // releases show at once that keys are being handled.

@@ -207,7 +207,7 @@ bool valgrindIsInstalled() {
         ChildProcess::Launch launch;
         launch.program = "valgrind";
         launch.arguments = {"valgrind", "--version"};
-        launch.environment = ChildProcess::currentEnvironment();
+        launch.environment = ChildProcess::environmentFor({});
         ChildProcess valgrind(launch);
         const std::optional<int> status = valgrind.waitForExit(std::chrono::seconds(30));
         return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;

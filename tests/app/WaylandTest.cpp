@@ -47,12 +47,9 @@ protected:
         ChildProcess::Launch launch;
         launch.program = BuildPaths::viewer();
         launch.arguments = {BuildPaths::viewer()};
-        launch.environment = ChildProcess::without(
-            ChildProcess::currentEnvironment(), {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-        for (const std::string& entry : mDesktop.clientEnvironment()) {
-            launch.environment.push_back(entry);
-        }
-        launch.environment.push_back("SDL_VIDEODRIVER=wayland");
+        std::vector<std::string> entries = mDesktop.clientEnvironment();
+        entries.emplace_back("SDL_VIDEODRIVER=wayland");
+        launch.environment = ChildProcess::environmentFor(entries);
         launch.workingDirectory = mFolder.path().string();
         launch.stdoutPath = mFolder.file("stdout.txt");
         launch.stderrPath = mFolder.file("stderr.txt");

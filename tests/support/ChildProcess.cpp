@@ -245,6 +245,18 @@ std::vector<std::string> ChildProcess::currentEnvironment() {
     return environment;
 }
 
+std::vector<std::string> ChildProcess::environmentFor(const std::vector<std::string>& entries) {
+    std::vector<std::string> names = {"XDG_RUNTIME_DIR", "HOME",     "DISPLAY",
+                                      "WAYLAND_DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+                                      "XAUTHORITY"};
+    for (const std::string& entry : entries) {
+        names.push_back(entry.substr(0, entry.find('=')));
+    }
+    std::vector<std::string> environment = without(currentEnvironment(), names);
+    environment.insert(environment.end(), entries.begin(), entries.end());
+    return environment;
+}
+
 std::vector<std::string> ChildProcess::without(std::vector<std::string> environment,
                                                const std::vector<std::string>& names) {
     const auto named = [&names](const std::string& entry) {

@@ -58,6 +58,15 @@ public:
     void closeOutputPipe();
 
     static std::vector<std::string> currentEnvironment();
+    // The environment of a program a test starts: ours without a desktop
+    // session's variables (XDG_RUNTIME_DIR, HOME, DISPLAY, WAYLAND_DISPLAY,
+    // SWAYSOCK, DBUS_SESSION_BUS_ADDRESS, XAUTHORITY), so that the program
+    // sees a session only where the test gives it one, then `entries`
+    // (NAME=value), each in place of any variable of its name. Whatever the
+    // test itself runs in (a developer's desktop, a packager's build with a
+    // private XDG_RUNTIME_DIR and a HOME that does not exist) does not reach
+    // the program by accident.
+    static std::vector<std::string> environmentFor(const std::vector<std::string>& entries);
     // `environment` without the named variables.
     static std::vector<std::string> without(std::vector<std::string> environment,
                                             const std::vector<std::string>& names);

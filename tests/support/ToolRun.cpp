@@ -19,19 +19,6 @@ std::string joined(const std::vector<std::string>& words) {
     return line;
 }
 
-// Our environment, with each of `entries` in place of the variable it names.
-std::vector<std::string> environmentWith(const std::vector<std::string>& entries) {
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const std::string& entry : entries) {
-        names.push_back(entry.substr(0, entry.find('=')));
-    }
-    std::vector<std::string> environment =
-        ChildProcess::without(ChildProcess::currentEnvironment(), names);
-    environment.insert(environment.end(), entries.begin(), entries.end());
-    return environment;
-}
-
 } // namespace
 
 ToolRun runTool(const std::vector<std::string>& command,
@@ -42,7 +29,7 @@ ToolRun runTool(const std::vector<std::string>& command,
     ChildProcess::Launch launch;
     launch.program = command.front();
     launch.arguments = command;
-    launch.environment = environmentWith(environment);
+    launch.environment = ChildProcess::environmentFor(environment);
     launch.workingDirectory = workingDirectory.string();
     launch.stdoutPath = (logFolder / (name + ".out")).string();
     launch.stderrPath = (logFolder / (name + ".err")).string();

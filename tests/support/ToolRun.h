@@ -16,8 +16,8 @@ struct ToolRun {
 };
 
 // Runs `command` (its first word looked up in PATH) in `workingDirectory` to
-// its end, with our environment and `environment`'s NAME=value entries in
-// place of ours; its output and errors are also kept in `logFolder` as
+// its end, in the environment ChildProcess::environmentFor makes of
+// `environment`'s NAME=value entries; its output and errors are also kept in `logFolder` as
 // NAME.out and NAME.err, NAME being the command's first word (the latest run
 // of each). A tool still running after a few minutes (scaled as the tests'
 // deadlines are) is killed and reported as not ended.

@@ -71,7 +71,7 @@ XServerProcess::XServerProcess(const std::string& program,
     launch.program = program;
     launch.arguments = {program, "-displayfd", std::to_string(writeEnd.get())};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
-    launch.environment = ChildProcess::currentEnvironment();
+    launch.environment = ChildProcess::environmentFor({});
     launch.stderrPath = logPath;
     launch.inheritedDescriptors = {writeEnd.get()};
     mProcess = std::make_unique<ChildProcess>(launch);

@@ -39,11 +39,8 @@ Openbox::Openbox(const std::string& displayName, const ScratchFolder& scratch) {
     launch.program = "openbox";
     // No session manager to talk to.
     launch.arguments = {"openbox", "--sm-disable", "--config-file", configuration};
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
-                                               {"DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"});
-    launch.environment.push_back("DISPLAY=" + displayName);
-    launch.environment.push_back("XDG_CONFIG_HOME=" + home);
-    launch.environment.push_back("XDG_CACHE_HOME=" + home);
+    launch.environment = ChildProcess::environmentFor(
+        {"DISPLAY=" + displayName, "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home});
     launch.stderrPath = scratch.file("openbox/stderr.txt");
 
     XClient x(displayName);

@@ -96,20 +96,24 @@ void ViewerSession::startViewer(const Options& options) {
     launch.arguments.insert(launch.arguments.end(), options.arguments.begin(),
                             options.arguments.end());
     launch.program = launch.arguments.front();
-    // The outer session's display, or a forced SDL driver, must not leak in,
-    // and an entry of the options replaces the inherited one of its name.
-    std::vector<std::string> replaced = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    for (const std::string& entry : options.environment) {
-        replaced.push_back(entry.substr(0, entry.find('=')));
-    }
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(), replaced);
+    // Nothing of the outer session leaks in, nor a forced SDL driver: the
+    // session's display, then the options' entries, each in place of any
+    // inherited variable of its name.
+    std::vector<std::string> entries;
     if (!mDisplayName.empty()) {
-        launch.environment.push_back("DISPLAY=" + mDisplayName);
+        entries.push_back("DISPLAY=" + mDisplayName);
     } else if (options.display == DisplaySetting::kEmpty) {
-        launch.environment.push_back("DISPLAY=");
+        entries.emplace_back("DISPLAY=");
     }
-    launch.environment.insert(launch.environment.end(), options.environment.begin(),
-                              options.environment.end());
+    entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+    const bool driverAsked =
+        std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+            return entry.rfind("SDL_VIDEODRIVER=", 0) == 0;
+        });
+    launch.environment = ChildProcess::environmentFor(entries);
+    if (!driverAsked) {
+        launch.environment = ChildProcess::without(launch.environment, {"SDL_VIDEODRIVER"});
+    }
     launch.workingDirectory = mScratch.path().string();
     launch.stdoutPath = mScratch.file("stdout.txt");
     launch.stderrPath = mScratch.file("stderr.txt");

@@ -85,13 +85,11 @@ SwayDesktop::SwayDesktop() {
     }
     launch.arguments.insert(launch.arguments.end(), {"sway", "-c", mRuntime.file("config")});
     launch.program = launch.arguments.front();
-    // Nothing of an outer desktop: sway would open its output as a window there.
-    launch.environment = ChildProcess::without(ChildProcess::currentEnvironment(),
-                                               {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK"});
-    launch.environment.insert(launch.environment.end(),
-                              {"XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless",
-                               "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                               "WLR_HEADLESS_OUTPUTS=1", "HOME=" + runtime.string()});
+    // Nothing of an outer desktop (sway would open its output as a window
+    // there), and a runtime folder and home of sway's user's own.
+    launch.environment = ChildProcess::environmentFor(
+        {"XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+         "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1", "HOME=" + runtime.string()});
     launch.workingDirectory = runtime.string();
     launch.stdoutPath = mRuntime.file("sway.log");
     launch.stderrPath = mRuntime.file("sway.err");
