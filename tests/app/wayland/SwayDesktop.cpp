@@ -24,10 +24,12 @@ constexpr uid_t kNobody = 65534;
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
-// One output; every window floats at the size it asks for (sway would tile
-// it to the whole output), with neither border nor title bar, so that its
-// rectangle is the window's own; Xwayland from the start, for GLUT.
-constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1024x768 position 0 0
+// One output of 1024 x 768 logical pixels: at scale 2, 2048 x 1536 physical
+// ones. Every window floats at the size it asks for (sway would tile it to
+// the whole output), with neither border nor title bar, so that its rectangle
+// is the window's own; Xwayland from the start, for GLUT.
+constexpr const char* kOutput = "output HEADLESS-1 resolution %s position 0 0 scale ";
+constexpr const char* kConfig = R"(
 xwayland force
 for_window [title=".*"] floating enable
 default_border none
@@ -67,7 +69,7 @@ bool isRoot() {
 
 } // namespace
 
-SwayDesktop::SwayDesktop() {
+SwayDesktop::SwayDesktop(int scale) : mScale(scale) {
     const fs::path runtime = mRuntime.path();
     // XDG_RUNTIME_DIR: the compositor's user's own, and no one else's.
     if (isRoot() && chown(runtime.c_str(), kNobody, kNobody) != 0) {
@@ -77,7 +79,10 @@ SwayDesktop::SwayDesktop() {
     const std::string setUp = mRuntime.file("set-up.sh");
     writeFileBytes(setUp, formatted(kSetUp, runtime.string()));
     chmod(setUp.c_str(), 0755);
-    writeFileBytes(mRuntime.file("config"), formatted(kConfig, setUp));
+    const std::string physical =
+        std::to_string(kOutputWidth * scale) + "x" + std::to_string(kOutputHeight * scale);
+    writeFileBytes(mRuntime.file("config"), formatted(kOutput, physical) + std::to_string(scale) +
+                                                formatted(kConfig, setUp));
 
     ChildProcess::Launch launch;
     if (isRoot()) {
@@ -183,7 +188,9 @@ Image SwayDesktop::capture(const Rectangle& area) {
     const std::string picture = mRuntime.file("capture.ppm");
     const std::string geometry = std::to_string(area.x) + "," + std::to_string(area.y) + " " +
                                  std::to_string(area.width) + "x" + std::to_string(area.height);
-    if (!run({"grim", "-t", "ppm", "-g", geometry, picture}).has_value()) {
+    // At scale 1, as a window's own pixels are: grim would give the output's
+    // physical ones.
+    if (!run({"grim", "-s", "1", "-t", "ppm", "-g", geometry, picture}).has_value()) {
         return {};
     }
     return Image::loadPpm(picture);

@@ -10,7 +10,8 @@
 #include <vector>
 
 // A native Wayland desktop for one test: sway on wlroots' headless backend,
-// drawing in software (pixman) on one 1024 x 768 output, with Xwayland for
+// drawing in software (pixman) on one output of 1024 x 768 logical pixels, at
+// scale 1 or more (a HiDPI screen's 2 has 2048 x 1536 physical ones), with Xwayland for
 // the programs that also need an X display (GLUT does), and every new
 // window floating at the size it asks for.
 //
@@ -24,8 +25,11 @@ public:
         int x, y, width, height;
     };
 
+    static constexpr int kOutputWidth = 1024; // logical pixels
+    static constexpr int kOutputHeight = 768;
+
     // Throws std::runtime_error when sway or its Xwayland does not come up.
-    SwayDesktop();
+    explicit SwayDesktop(int scale = 1);
     ~SwayDesktop();
     SwayDesktop(const SwayDesktop&) = delete;
     SwayDesktop& operator=(const SwayDesktop&) = delete;
@@ -40,8 +44,11 @@ public:
     // Where the window of this title is on the output, without sway's border,
     // once sway shows it: nothing while it is not in sway's tree.
     std::optional<Rectangle> windowRectangle(const std::string& title);
-    // That part of the output as sway shows it (grim, through the screencopy protocol).
+    // That part of the output as sway shows it (grim, through the screencopy
+    // protocol), in logical pixels: at scale 2, brought back to half the
+    // physical size.
     Image capture(const Rectangle& area);
+    int scale() const { return mScale; }
     void keepFiles() { mRuntime.keep(); }
 
 private:
@@ -51,6 +58,7 @@ private:
     std::optional<std::string> run(const std::vector<std::string>& command);
     void waitForSockets();
 
+    int mScale;
     ScratchFolder mRuntime{"viewer-wayland"};
     std::unique_ptr<ChildProcess> mSway;
     std::string mSocketName; // wayland-N, in the runtime folder
