@@ -109,6 +109,9 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
     // as a full-screen game would want; KWin then turns off the effects of
     // the whole desktop. A window among others should not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Centred on the second monitor (SDL's display 1) when there is one, as
+    // the program asks by number; SDL centres it on the first when there is
+    // no second.
     return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(1),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(1), width, height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);

@@ -71,19 +71,7 @@ TEST(ManualPage, HasTheSectionsOfAProgramsPageInOrder) {
 TEST(ManualPage, NamesEveryLineTheViewerPrints) {
     const std::string page = renderedPage();
     ASSERT_NE(page, "");
-    const std::string lines[] = {
-        ViewerFacts::kKeyEchoStart,
-        "a été enfoncée",
-        ViewerFacts::kLoaded,
-        ViewerFacts::kLoadError,
-        "Frames, en",
-        "s, soit",
-        "FPS",
-        "Événement non géré",
-        ViewerFacts::kLightRefused,
-        "no display to show the window on: ",
-    };
-    for (const std::string& line : lines) {
+    for (const std::string line : ViewerFacts::kConsoleTexts) {
         EXPECT_NE(page.find(line), std::string::npos)
             << "the page does not show \"" << line << "\"";
     }

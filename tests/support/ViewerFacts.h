@@ -22,6 +22,24 @@ constexpr const char* kKeyEchoEnd = " a été enfoncée\n";
 constexpr const char* kUnhandledEvent = "Événement non géré\n";
 constexpr const char* kLightRefused = "impossible b3da mni"; // no newline
 constexpr const char* kFrameRateStart = "00 Frames en 00s, FPS: --";
+// Every line the program itself can print on its console, each by a part of
+// it that never changes: the manual page and the README's table of what it
+// prints must show each.
+constexpr const char* kConsoleTexts[] = {
+    kKeyEchoStart,
+    "a été enfoncée",
+    kLoaded,
+    kLoadError,
+    "Frames, en",
+    "s, soit",
+    "FPS",
+    "Événement non géré",
+    kLightRefused,
+    "no display to show the window on: ",
+    "SDL_Init: ",
+    "SDL_CreateWindow: ",
+    "SDL_GL_CreateContext: ",
+};
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";
 

@@ -1,0 +1,182 @@
+// The documents a reader is sent to, README.md and docs/*.md, against the
+// repository: every relative link names a file of it (and an anchor, a
+// heading of that file), every repository path written in backticks exists,
+// and every line the program can print is in the README's table of what it
+// prints.
+#include "BuildPaths.h"
+#include "FileBytes.h"
+#include "ViewerFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = BuildPaths::sourceDir();
+
+// What builds and runs leave in the tree, which no document describes.
+bool isLeftByBuilds(const std::string& name) {
+    return name.rfind("build", 0) == 0 || name == "Testing" || name == ".git";
+}
+
+std::vector<fs::path> documents() {
+    std::vector<fs::path> pages = {kSource / "README.md"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSource / "docs")) {
+        if (entry.path().extension() == ".md") {
+            pages.push_back(entry.path());
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+// The text outside fenced code blocks, where links and paths are prose's.
+std::string prose(const std::string& markdown) {
+    std::istringstream lines(markdown);
+    std::string kept;
+    bool fenced = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            fenced = !fenced;
+        } else if (!fenced) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// A heading's anchor as GitHub makes it: lower case, spaces to hyphens, and
+// every other character but letters, digits, hyphens and underscores dropped.
+std::string anchorOf(const std::string& heading) {
+    std::string anchor;
+    for (const char c : heading) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '_') {
+            anchor += static_cast<char>(std::tolower(byte));
+        } else if (c == ' ') {
+            anchor += '-';
+        } else if (byte >= 0x80) {
+            anchor += c; // letters beyond ASCII are kept as they are
+        }
+    }
+    return anchor;
+}
+
+std::set<std::string> anchorsIn(const fs::path& page) {
+    std::set<std::string> anchors;
+    std::istringstream lines(readFileBytes(page));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t text = line.find_first_not_of('#');
+        if (text > 0 && text != std::string::npos && line[text] == ' ') {
+            anchors.insert(anchorOf(line.substr(text + 1)));
+        }
+    }
+    return anchors;
+}
+
+TEST(Documents, EveryRelativeLinkNamesAFileAndAHeadingOfTheRepository) {
+    const std::regex link(R"(\]\(([^)\s]+)\))");
+    for (const fs::path& page : documents()) {
+        const std::string text = prose(readFileBytes(page));
+        for (std::sregex_iterator found(text.begin(), text.end(), link), end; found != end;
+             ++found) {
+            const std::string target = (*found)[1];
+            if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0) {
+                continue;
+            }
+            const std::size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const fs::path resolved = file.empty() ? page : page.parent_path() / file;
+            EXPECT_TRUE(fs::exists(resolved))
+                << page.filename() << " links " << target << ": no " << resolved;
+            if (hash != std::string::npos && fs::exists(resolved)) {
+                const std::string anchor = target.substr(hash + 1);
+                EXPECT_EQ(anchorsIn(resolved).count(anchor), 1u)
+                    << page.filename() << " links " << target << ": no heading #" << anchor;
+            }
+        }
+    }
+}
+
+// A path of the repository: it starts with one of the tree's own top-level
+// names, a folder followed by a slash or a file alone.
+bool namesRepositoryPath(const std::string& word, const std::set<std::string>& topLevel) {
+    const std::size_t slash = word.find('/');
+    if (slash == std::string::npos) {
+        return topLevel.count(word) == 1 && !fs::is_directory(kSource / word);
+    }
+    return topLevel.count(word.substr(0, slash)) == 1 &&
+           fs::is_directory(kSource / word.substr(0, slash));
+}
+
+// A path, or a pattern of paths (`docs/*.dot`), that the tree holds.
+bool existsInTree(const std::string& path) {
+    if (path.find('*') == std::string::npos) {
+        return fs::exists(kSource / path);
+    }
+    const fs::path pattern = kSource / path;
+    if (!fs::is_directory(pattern.parent_path())) {
+        return false;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(pattern.parent_path())) {
+        if (fnmatch(pattern.string().c_str(), entry.path().string().c_str(), 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Documents, EveryRepositoryPathInBackticksExists) {
+    std::set<std::string> topLevel;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kSource)) {
+        const std::string name = entry.path().filename().string();
+        if (!isLeftByBuilds(name)) {
+            topLevel.insert(name);
+        }
+    }
+    const std::regex code(R"(`([^`\s]+)`)");
+    int checked = 0;
+    for (const fs::path& page : documents()) {
+        const std::string text = prose(readFileBytes(page));
+        for (std::sregex_iterator found(text.begin(), text.end(), code), end; found != end;
+             ++found) {
+            std::string word = (*found)[1];
+            while (!word.empty() && (word.back() == ',' || word.back() == ':')) {
+                word.pop_back();
+            }
+            if (word.find("…") != std::string::npos || !namesRepositoryPath(word, topLevel)) {
+                continue;
+            }
+            ++checked;
+            EXPECT_TRUE(existsInTree(word))
+                << page.filename() << " names `" << word << "`, which the repository does not hold";
+        }
+    }
+    EXPECT_GT(checked, 20) << "too few paths found: the check itself is broken";
+}
+
+TEST(Documents, TheReadmesTableShowsEveryLineTheProgramPrints) {
+    const std::string readme = readFileBytes(kSource / "README.md");
+    const std::size_t start = readme.find("### What it prints");
+    ASSERT_NE(start, std::string::npos) << "no \"What it prints\" in the README";
+    const std::size_t end = readme.find("\n#", start + 1);
+    const std::string table = readme.substr(start, end - start);
+    for (const std::string line : ViewerFacts::kConsoleTexts) {
+        EXPECT_NE(table.find(line), std::string::npos)
+            << "the README's table does not show \"" << line << "\"";
+    }
+}
+
+} // namespace
