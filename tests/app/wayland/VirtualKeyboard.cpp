@@ -21,52 +21,22 @@ constexpr std::uint32_t kPressed = 1;
 
 } // namespace
 
-void VirtualKeyboard::announced(void* data, wl_registry* registry, std::uint32_t name,
-                                const char* interface, std::uint32_t /*version*/) {
-    auto* self = static_cast<VirtualKeyboard*>(data);
-    if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->mSeat == nullptr) {
-        self->mSeat =
-            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
-        self->mManager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-    }
-}
-
-void VirtualKeyboard::withdrawn(void*, wl_registry*, std::uint32_t) {}
-
-// An absolute path names the socket itself, whatever XDG_RUNTIME_DIR says.
 VirtualKeyboard::VirtualKeyboard(const std::string& socketPath)
-    : mDisplay(wl_display_connect(socketPath.c_str())) {
-    if (mDisplay == nullptr) {
-        throw std::runtime_error("no Wayland compositor at " + socketPath);
-    }
-    static const wl_registry_listener listener = {&VirtualKeyboard::announced,
-                                                  &VirtualKeyboard::withdrawn};
-    mRegistry = wl_display_get_registry(mDisplay);
-    wl_registry_add_listener(mRegistry, &listener, this);
-    wl_display_roundtrip(mDisplay);
-    if (mSeat == nullptr || mManager == nullptr) {
-        wl_registry_destroy(mRegistry);
-        wl_display_disconnect(mDisplay);
-        throw std::runtime_error("the compositor offers no seat or no virtual keyboard");
-    }
-    mKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(mManager, mSeat);
+    : mConnection(socketPath, zwp_virtual_keyboard_manager_v1_interface),
+      mManager(static_cast<zwp_virtual_keyboard_manager_v1*>(mConnection.manager())),
+      mKeyboard(
+          zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(mManager, mConnection.seat())) {
     sendKeymap();
-    wl_display_roundtrip(mDisplay);
+    mConnection.roundtrip();
 }
 
 VirtualKeyboard::~VirtualKeyboard() {
     zwp_virtual_keyboard_v1_destroy(mKeyboard);
-    wl_display_roundtrip(mDisplay);
-    // The other proxies have no destructor request of their own at version 1:
-    // their client-side objects are freed.
+    mConnection.roundtrip();
+    // The manager has no destructor request at version 1: its client-side object is freed.
     wl_proxy_destroy(reinterpret_cast<wl_proxy*>(mManager));
-    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(mSeat));
-    wl_registry_destroy(mRegistry);
     xkb_keymap_unref(mKeymap);
     xkb_context_unref(mXkb);
-    wl_display_disconnect(mDisplay);
 }
 
 // The compositor reads the keymap from a file descriptor: an anonymous
@@ -88,7 +58,7 @@ void VirtualKeyboard::sendKeymap() {
     }
     zwp_virtual_keyboard_v1_keymap(mKeyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
                                    static_cast<std::uint32_t>(size));
-    wl_display_roundtrip(mDisplay);
+    mConnection.roundtrip();
     close(file);
 }
 
@@ -111,5 +81,5 @@ void VirtualKeyboard::tap(std::uint32_t evdevKey, bool shift) {
         key(KEY_LEFTSHIFT, false);
         modifiers(0);
     }
-    wl_display_roundtrip(mDisplay);
+    mConnection.roundtrip();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "SeatConnection.h"
+
 #include <cstdint>
 #include <string>
 
-struct wl_display;
-struct wl_registry;
-struct wl_seat;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwp_virtual_keyboard_v1;
 struct xkb_context;
@@ -31,18 +30,13 @@ public:
     void tap(std::uint32_t evdevKey, bool shift = false);
 
 private:
-    static void announced(void* data, wl_registry* registry, std::uint32_t name,
-                          const char* interface, std::uint32_t version);
-    static void withdrawn(void* data, wl_registry* registry, std::uint32_t name);
     void sendKeymap();
     void key(std::uint32_t evdevKey, bool pressed);
     void modifiers(std::uint32_t depressed);
 
-    wl_display* mDisplay = nullptr;
-    wl_registry* mRegistry = nullptr;
-    wl_seat* mSeat = nullptr;
-    zwp_virtual_keyboard_manager_v1* mManager = nullptr;
-    zwp_virtual_keyboard_v1* mKeyboard = nullptr;
+    SeatConnection mConnection;
+    zwp_virtual_keyboard_manager_v1* mManager;
+    zwp_virtual_keyboard_v1* mKeyboard;
     xkb_context* mXkb = nullptr;
     xkb_keymap* mKeymap = nullptr;
     std::uint32_t mShiftMask = 0;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "SeatConnection.h"
+
 #include <cstdint>
 #include <string>
 
-struct wl_display;
-struct wl_registry;
-struct wl_seat;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
 
@@ -32,16 +31,11 @@ public:
     void release(std::uint32_t evdevButton);
 
 private:
-    static void announced(void* data, wl_registry* registry, std::uint32_t name,
-                          const char* interface, std::uint32_t version);
-    static void withdrawn(void* data, wl_registry* registry, std::uint32_t name);
     void button(std::uint32_t evdevButton, bool pressed);
     void endEvent();
 
-    wl_display* mDisplay = nullptr;
-    wl_registry* mRegistry = nullptr;
-    wl_seat* mSeat = nullptr;
-    zwlr_virtual_pointer_manager_v1* mManager = nullptr;
-    zwlr_virtual_pointer_v1* mPointer = nullptr;
+    SeatConnection mConnection;
+    zwlr_virtual_pointer_manager_v1* mManager;
+    zwlr_virtual_pointer_v1* mPointer;
     std::uint32_t mTime = 0; // milliseconds, made up: only their order matters
 };
