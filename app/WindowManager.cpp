@@ -22,10 +22,11 @@ namespace {
     std::exit(EXIT_FAILURE); // NOLINT(concurrency-mt-unsafe)
 }
 
-// SDL's X11 video opens two connections to the display (one for events, one
-// for requests), each a descriptor. When it cannot, for want of descriptors,
-// that is the reason to give: the server may well be there. The error of
-// SDL's own attempt is gone by now, so the probe asks again for two.
+// SDL's X11 video opens two connections to the display, a descriptor each.
+// When it cannot, for want of descriptors (under `ulimit -n 4` the second
+// socket fails), that is the reason to give: the server may well be there.
+// The error of SDL's own attempt is gone by now, so the probe asks again for
+// two.
 int descriptorShortage() {
     int opened[2] = {-1, -1};
     int error = 0;
