@@ -218,6 +218,22 @@ const StartFailure kStartFailures[] = {
      "video driver, which shows nothing\n"},
 };
 
+// Waits for a start that must fail: the status it exited with, or nothing,
+// with the failure said, when it is still running or did not exit by itself.
+std::optional<int> exitStatusOfFailedStart(ViewerSession& session) {
+    const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
+    if (!status.has_value()) {
+        ADD_FAILURE() << "still running after " << scaledDeadline(kFailedStartTimeout).count()
+                      << " ms";
+        return std::nullopt;
+    }
+    if (!WIFEXITED(*status)) {
+        ADD_FAILURE() << ChildProcess::describe(*status);
+        return std::nullopt;
+    }
+    return WEXITSTATUS(*status);
+}
+
 class StartFailures : public ::testing::TestWithParam<StartFailure> {};
 
 TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
@@ -226,11 +242,9 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     options.display = failure.display;
     options.environment = failure.environment;
     ViewerSession session(options);
-    const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
-    ASSERT_TRUE(status.has_value())
-        << "still running after " << scaledDeadline(kFailedStartTimeout).count() << " ms";
-    ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
-    EXPECT_NE(WEXITSTATUS(*status), 0);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_NE(*exitStatus, 0);
     const std::string error = session.standardError();
     EXPECT_NE(error.find(failure.reportedAs), std::string::npos) << "standard error: " << error;
     // It stops before any scene model, so before any load.
@@ -246,11 +260,9 @@ TEST(DescriptorTableFull, EndsWithStatusOneNamingTheShortOfDescriptors) {
     ViewerSession::Options options;
     options.launcher = {"prlimit", "--nofile=4", "--"};
     ViewerSession session(options);
-    const std::optional<int> status = session.waitForExit(kFailedStartTimeout);
-    ASSERT_TRUE(status.has_value())
-        << "still running after " << scaledDeadline(kFailedStartTimeout).count() << " ms";
-    ASSERT_TRUE(WIFEXITED(*status)) << ChildProcess::describe(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 1);
     const std::string error = session.standardError();
     EXPECT_EQ(error.find("no X server answers"), std::string::npos) << error;
     const std::string expected = "no display to show the window on: SDL could not open DISPLAY '" +
