@@ -101,6 +101,8 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
     // SDL's default version and profile, which keeps the fixed-function pipeline.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    // SIGINT and SIGTERM are the program's own (events/TerminationRequest.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         exitWithError("SDL_Init", SDL_GetError());
     }

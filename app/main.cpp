@@ -1,4 +1,6 @@
+#include "app/CommandLine.h"
 #include "app/MainApplication.h"
+#include "events/TerminationRequest.h"
 
 #include <cerrno>
 #include <csignal>
@@ -36,6 +38,10 @@ int main(int argc, char* argv[]) {
     // a pipe, a file or the journal would otherwise hold the key echoes until
     // exit, and lose them all if the program is killed.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    if (CommandLine::answeredWithoutStarting(argc, argv)) {
+        return 0;
+    }
+    TerminationRequest::install();
     MainApplication application(700, 700, "Mon Application SDL/OpenGL", argc, argv);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "events/EventController.h"
 
 #include "events/MouseData.h"
+#include "events/TerminationRequest.h"
 #include "scene/Modele.h"
 
 #include <cstdio>
@@ -107,9 +108,10 @@ SDL_TimerID WrapperSDL::EventController::mTimerId = 0;
 void WrapperSDL::EventController::Init(SDL_Window* window, Modele* modele) {
     mTimerId = SDL_AddTimer(kRefreshPeriodMs, CreateTimerRefreshFrame, modele);
     DoEventsLoop(window, modele);
-    // Nothing reads refresh events once the loop is over.
+    // Nothing reads refresh events, nor quit requests, once the loop is over.
     SDL_RemoveTimer(mTimerId);
     mTimerId = 0;
+    TerminationRequest::restore();
 }
 
 void WrapperSDL::EventController::DoEventsLoop(SDL_Window* window, Modele* modele) {
@@ -130,6 +132,12 @@ Uint32 WrapperSDL::EventController::CreateTimerRefreshFrame(Uint32 interval, voi
     event.type = SDL_USEREVENT;
     event.user.data1 = param;
     SDL_PushEvent(&event); // a full queue loses this tick; the next comes 20 ms later
+    if (TerminationRequest::take()) {
+        // A signal handler may not push events; this thread may.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     return interval;
 }
 

@@ -4,33 +4,55 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
-bool isRegularFile(const char* path) {
-    struct stat status {};
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+
+std::string systemReason(int error) {
+    return std::generic_category().message(error);
 }
+
 } // namespace
 
 bool RegularFileIOSystem::Exists(const char* path) const {
-    return isRegularFile(path);
+    struct stat status {};
+    return stat(path, &status) == 0 || errno != ENOENT;
 }
 
-Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* mode) {
-    if (!isRegularFile(path)) {
+Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode*/) {
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor == -1) {
+        if (errno != ENOENT) {
+            recordFailure("open", path, systemReason(errno));
+        }
         return nullptr;
     }
-    std::FILE* file = std::fopen(path, mode);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        recordFailure("open", path, "not a regular file");
+        close(descriptor);
+        return nullptr;
+    }
+    // Reads of a regular file never wait anyway; stdio expects a blocking one.
+    std::FILE* file = nullptr;
+    if (fcntl(descriptor, F_SETFL, 0) == 0) {
+        file = fdopen(descriptor, "rb");
+    }
     if (file == nullptr) {
-        recordFailure("open", path, errno);
+        recordFailure("open", path, systemReason(errno));
+        close(descriptor);
         return nullptr;
     }
-    return new RegularFileStream(file, path, *this);
+    const std::string name = path;
+    return new RegularFileStream(
+        file, [this, name](int error) { recordFailure("read", name, systemReason(error)); });
 }
 
-void RegularFileIOSystem::recordFailure(const char* what, const std::string& path, int error) {
-    mFailure = std::string("Cannot ") + what + " \"" + path +
-               "\": " + std::generic_category().message(error);
+void RegularFileIOSystem::recordFailure(const char* what, const std::string& path,
+                                        const std::string& reason) {
+    mFailure = std::string("Cannot ") + what + " \"" + path + "\": " + reason;
 }

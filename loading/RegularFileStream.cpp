@@ -1,13 +1,11 @@
 #include "loading/RegularFileStream.h"
 
-#include "loading/RegularFileIOSystem.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 #include <utility>
 
-RegularFileStream::RegularFileStream(std::FILE* file, std::string path, RegularFileIOSystem& files)
-    : mFile(file), mPath(std::move(path)), mFiles(files) {}
+RegularFileStream::RegularFileStream(std::FILE* file, ReadErrorSink onReadError)
+    : mFile(file), mOnReadError(std::move(onReadError)) {}
 
 RegularFileStream::~RegularFileStream() {
     // The loader only reads: a failed close loses nothing.
@@ -17,7 +15,7 @@ RegularFileStream::~RegularFileStream() {
 size_t RegularFileStream::Read(void* buffer, size_t size, size_t count) {
     const size_t read = std::fread(buffer, size, count, mFile);
     if (read < count && std::ferror(mFile) != 0) {
-        mFiles.recordFailure("read", mPath, errno);
+        mOnReadError(errno);
     }
     return read;
 }

@@ -3,21 +3,21 @@
 #include <assimp/IOStream.hpp>
 
 #include <cstdio>
-#include <string>
+#include <functional>
 
-class RegularFileIOSystem;
-
-// Assimp's file stream, with the system's reason for a failed read kept.
+// Assimp's file stream, with the system's reason for a failed read passed on.
 // Assimp's own stream answers a read error with a short count alone, and the
 // importer then blames the file ("either empty or corrupt"). This one reads
-// short too, and records the reason ("Input/output error") with the file
-// system that opened it. A file that is only short reads short with nothing
-// recorded, and the importer's own reason stands.
+// short too, and hands the error number to whoever opened it. A file that is
+// only short reads short with nothing reported, and the importer's own reason
+// stands.
 class RegularFileStream : public Assimp::IOStream {
 public:
-    // Takes the open file, and closes it when the stream goes. `files` must
-    // outlive the stream, as the importer's file system does its streams.
-    RegularFileStream(std::FILE* file, std::string path, RegularFileIOSystem& files);
+    using ReadErrorSink = std::function<void(int error)>;
+
+    // Takes the open file, and closes it when the stream goes. `onReadError`
+    // gets errno of each failed read.
+    RegularFileStream(std::FILE* file, ReadErrorSink onReadError);
     ~RegularFileStream() override;
     RegularFileStream(const RegularFileStream&) = delete;
     RegularFileStream& operator=(const RegularFileStream&) = delete;
@@ -31,6 +31,5 @@ public:
 
 private:
     std::FILE* mFile;
-    std::string mPath;
-    RegularFileIOSystem& mFiles;
+    ReadErrorSink mOnReadError;
 };

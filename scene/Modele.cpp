@@ -1,21 +1,15 @@
 #include "scene/Modele.h"
 
+#include "loading/ModelLocation.h"
 #include "loading/WrapperAssimp.h"
 #include "scene/FramesData.h"
 
 #include <GL/gl.h>
-#include <SDL.h>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <sys/stat.h>
 
 namespace {
 
-constexpr const char* kModelPath = "./fichiers3DS/greek_sculpture.3ds";
-// Where an installed viewer's model is, from the folder of the program: the
-// data folder of the same prefix, /usr, /usr/local or ~/.local alike.
-constexpr const char* kInstalledModelPath = "../share/viewer/fichiers3DS/greek_sculpture.3ds";
 constexpr double kOpeningAngle = 0.8726646259971648; // 50 degrees, in radians
 constexpr double kZNear = 0.2;
 constexpr double kZFar = 100000.0;
@@ -31,28 +25,6 @@ double initialAspectRatio(std::uint32_t width, std::uint32_t height) {
     return height == 0 ? 1.0 : aspectRatio(width, height);
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// The model in the working folder, as the viewer has always read it. Where
-// there is none there, an installed viewer started in another folder (`cd ~
-// && viewer`) reads the copy installed beside it. With neither, the load is
-// tried, and reported, at the working folder's path.
-std::string modelPath() {
-    if (exists(kModelPath)) {
-        return kModelPath;
-    }
-    char* programFolder = SDL_GetBasePath();
-    if (programFolder == nullptr) {
-        return kModelPath;
-    }
-    const std::string installed = std::string(programFolder) + kInstalledModelPath;
-    SDL_free(programFolder);
-    return exists(installed) ? installed : kModelPath;
-}
-
 } // namespace
 
 Modele::Modele(std::uint32_t largeurFenetre, std::uint32_t hauteurFenetre)
@@ -62,7 +34,7 @@ Modele::Modele(std::uint32_t largeurFenetre, std::uint32_t hauteurFenetre)
               0.0, 9 * zCam, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0),
       mDefaultMaterial(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 110.0f) {
     FramesData::Init();
-    WrapperAssimp::getInstance()->rechargeScene(modelPath());
+    WrapperAssimp::getInstance()->rechargeScene(ModelLocation::path());
     if (!mLightSources.AddSource(LightSourceData::kCameraRepere, GL_LIGHT0, 0.0f, 0.0f, 10.0f, 0.6f,
                                  0.6f, 0.6f, 0.6f, 0.6f, 0.6f)) {
         std::fputs("impossible b3da mni", stderr);

@@ -1,7 +1,8 @@
-// Whatever sits at the viewer's model path - nothing, a folder, a cut or
-// corrupted file, another format under the .3ds name, a very large model - the
-// program loads it or reports one error line per load, keeps its window and its
-// keys, and ends normally.
+// Whatever sits at the viewer's model path - nothing, a folder, a FIFO, a
+// device, a symlink loop, a file it may not read, a cut or corrupted file,
+// another format under the .3ds name, a very large model, even a FIFO swapped
+// in while the viewer opens the file - the program loads it or reports one
+// error line per load, keeps its window and its keys, and ends normally.
 //
 // VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
 // through the program instead of the default handful (a longer fuzz run).
@@ -11,6 +12,7 @@
 #include "FileBytes.h"
 #include "LargeModel.h"
 #include "ModelWriter.h"
+#include "Polling.h"
 #include "ScratchFolder.h"
 #include "SessionChecks.h"
 #include "ViewerFacts.h"
@@ -22,13 +24,17 @@
 #include <assimp/postprocess.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -210,13 +216,7 @@ struct BrokenModel : NamedCase {
 };
 
 const BrokenModel kBrokenModels[] = {
-    {{"FolderWithoutTheFile"},
-     [](const fs::path& modelPath) { fs::create_directories(modelPath.parent_path()); },
-     Loads::kFailed},
     {{"EmptyFile"}, bytesOf([] { return std::string(); }), Loads::kFailed},
-    {{"DirectoryAtThePath"},
-     [](const fs::path& modelPath) { fs::create_directories(modelPath); },
-     Loads::kFailed},
     {{"CutInTheHeader"}, bytesOf([] { return modelBytes().substr(0, 4); }), Loads::kFailed},
     {{"CutToHalf"}, bytesOf([] { return cutTo(0.5); }), Loads::kFailed},
     {{"LastByteMissing"},
@@ -224,20 +224,6 @@ const BrokenModel kBrokenModels[] = {
      Loads::kFailed},
     {{"GarbageBytes"},
      bytesOf([] { return seededGarbage(std::size_t{64} * 1024); }),
-     Loads::kFailed},
-    // Opening a FIFO blocks until a writer comes, and a device may never end:
-    // the loader must refuse both rather than hang before the window is usable.
-    {{"FifoAtThePath"},
-     [](const fs::path& modelPath) {
-         fs::create_directories(modelPath.parent_path());
-         ASSERT_EQ(mkfifo(modelPath.c_str(), 0600), 0) << "mkfifo failed";
-     },
-     Loads::kFailed},
-    {{"LinkToAnEndlessDevice"},
-     [](const fs::path& modelPath) {
-         fs::create_directories(modelPath.parent_path());
-         fs::create_symlink("/dev/zero", modelPath);
-     },
      Loads::kFailed},
     {{"MainChunkLongerThanTheFile"},
      bytesOf([] { return withMainChunkLength(0xFFFFFFFFu); }),
@@ -303,68 +289,161 @@ INSTANTIATE_TEST_SUITE_P(AtTheModelPath, BrokenModels, ::testing::ValuesIn(kBrok
                          CaseName());
 
 // ---------------------------------------------------------------------------
-// A model that is fine but cannot be opened or read: the report names the
-// system's reason and the path, not a fault of the file, and the viewer works
-// on.
+// A path the viewer cannot load from, whatever a model there would hold:
+// nothing there, something that is no regular file, or a model that is fine
+// but cannot be opened or read. Each load reports it in one exact line,
+// Assimp's own for a path that names nothing, else the system's reason and the
+// path rather than a fault of the file; and the viewer works on.
 
 // The viewer reads the model through this path, from its working folder.
 const std::string kModelAsRead = std::string("./") + ViewerFacts::kModelPath;
+const std::string kNothingThere = "erreur : Unable to open file \"" + kModelAsRead + "\".";
 
-struct UnreadableModel : NamedCase {
-    // What the viewer runs under, and what it must report at each load.
-    std::vector<std::string> launcher;
-    std::string firstReport;
-    std::string secondReport;
-    bool asNobody; // run by user nobody, on a model of mode 000
-    bool traced;   // under strace's ptrace
-};
+std::string cannotOpen(const std::string& reason) {
+    return "erreur : Cannot open \"" + kModelAsRead + "\": " + reason;
+}
 
-const UnreadableModel kUnreadableModels[] = {
-    // The disk fails the first read of the model, as strace makes it; the
-    // second load reads it again, and it is fine.
-    {{"InputOutputErrorOnFirstRead"},
-     {"strace", "-f", "-qq", "-o", "/dev/null", "-P", ViewerFacts::kModelPath, "-e",
-      "inject=read:error=EIO:when=1", "--"},
-     "erreur : Cannot read \"" + kModelAsRead + "\": Input/output error",
-     ViewerFacts::kLoaded,
-     false,
-     true},
-    // Root may read a file of mode 000: the viewer runs as nobody.
-    {{"PermissionDenied"},
-     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
-     "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
-     "erreur : Cannot open \"" + kModelAsRead + "\": Permission denied",
-     true,
-     false},
-};
+// The viewer under strace, its system calls on the model path changed as
+// `injection` says.
+std::vector<std::string> underStrace(const std::string& injection) {
+    return {"strace", "-f", "-qq", "-o", "/dev/null", "-P", kModelAsRead, "-e", injection, "--"};
+}
 
-class UnreadableModels : public ::testing::TestWithParam<UnreadableModel> {};
-
-TEST_P(UnreadableModels, ReportTheSystemsReasonAndLeaveTheViewerWorking) {
-    const UnreadableModel& model = GetParam();
-    if (model.asNobody && geteuid() != 0) {
-        GTEST_SKIP() << "only root can run the viewer as user nobody";
-    }
-    ViewerSession::Options options;
-    options.launcher = model.launcher;
-    if (model.traced && VIEWER_SANITIZED) {
-        // LeakSanitizer cannot run in a traced process; AddressSanitizer's
-        // other checks still do.
+// LeakSanitizer cannot run in a traced process; AddressSanitizer's other
+// checks still do.
+void withoutLeakChecksIfSanitized(ViewerSession::Options& options) {
+    if (VIEWER_SANITIZED) {
         const char* asan = std::getenv("ASAN_OPTIONS");
         options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                                       ":detect_leaks=0");
     }
-    if (model.asNobody) {
-        options.prepareFolder = [](const ScratchFolder& folder) {
-            // Nobody may enter the folders, but not read the model.
-            const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec;
-            const fs::path model = folder.file(ViewerFacts::kModelPath);
-            fs::permissions(folder.path(), open);
-            fs::permissions(model.parent_path(), open);
-            fs::permissions(model, fs::perms::none);
-        };
+}
+
+// Lays `make` out in the model's folder.
+Layout inTheModelFolder(const std::function<void(const fs::path& modelPath)>& make) {
+    return [make](const fs::path& modelPath) {
+        fs::create_directories(modelPath.parent_path());
+        make(modelPath);
+    };
+}
+
+const Layout theSculpture = bytesOf(modelBytes);
+
+// The sculpture, with these permissions on it and on its folder.
+Layout theSculptureWith(fs::perms folder, fs::perms model) {
+    return [folder, model](const fs::path& modelPath) {
+        theSculpture(modelPath);
+        fs::permissions(modelPath.parent_path(), folder);
+        fs::permissions(modelPath, model);
+    };
+}
+
+constexpr fs::perms kOpenToAll = fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec;
+
+struct RefusedModel : NamedCase {
+    Layout lay;
+    // What the viewer runs under, and what it must report at each load.
+    std::vector<std::string> launcher;
+    std::string firstReport;
+    std::string secondReport;
+    bool asNobody; // run by user nobody, who may enter the working folder
+    bool traced;   // under strace's ptrace
+};
+
+const RefusedModel kRefusedModels[] = {
+    {{"NothingAtThePath"},
+     inTheModelFolder([](const fs::path&) {}),
+     {},
+     kNothingThere,
+     kNothingThere,
+     false,
+     false},
+    {{"LinkToNothing"},
+     inTheModelFolder([](const fs::path& model) { fs::create_symlink("nowhere.3ds", model); }),
+     {},
+     kNothingThere,
+     kNothingThere,
+     false,
+     false},
+    // Opening a FIFO blocks until a writer comes, and a device may never end:
+    // the loader must refuse both rather than hang before the window is usable.
+    {{"FifoAtThePath"},
+     inTheModelFolder(
+         [](const fs::path& model) { ASSERT_EQ(mkfifo(model.c_str(), 0600), 0) << "mkfifo"; }),
+     {},
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     false,
+     false},
+    {{"DirectoryAtThePath"},
+     [](const fs::path& model) { fs::create_directories(model); },
+     {},
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     false,
+     false},
+    {{"LinkToAnEndlessDevice"},
+     inTheModelFolder([](const fs::path& model) { fs::create_symlink("/dev/zero", model); }),
+     {},
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     cannotOpen(ViewerFacts::kNotRegularFile),
+     false,
+     false},
+    {{"SymlinkLoop"},
+     inTheModelFolder([](const fs::path& model) { fs::create_symlink(model.filename(), model); }),
+     {},
+     cannotOpen("Too many levels of symbolic links"),
+     cannotOpen("Too many levels of symbolic links"),
+     false,
+     false},
+    // Root may search any folder and read a file of mode 000: the viewer runs
+    // as nobody.
+    {{"FolderNobodyMaySearch"},
+     theSculptureWith(fs::perms::owner_all, kOpenToAll),
+     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+     cannotOpen("Permission denied"),
+     cannotOpen("Permission denied"),
+     true,
+     false},
+    {{"PermissionDenied"},
+     theSculptureWith(kOpenToAll, fs::perms::none),
+     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+     cannotOpen("Permission denied"),
+     cannotOpen("Permission denied"),
+     true,
+     false},
+    // The disk fails the first read of the model, as strace makes it; the
+    // second load reads it again, and it is fine.
+    {{"InputOutputErrorOnFirstRead"},
+     theSculpture,
+     underStrace("inject=read:error=EIO:when=1"),
+     "erreur : Cannot read \"" + kModelAsRead + "\": Input/output error",
+     ViewerFacts::kLoaded,
+     false,
+     true},
+};
+
+class RefusedModels : public ::testing::TestWithParam<RefusedModel> {};
+
+TEST_P(RefusedModels, ReportTheirExactLineAtBothLoadsAndLeaveTheViewerWorking) {
+    const RefusedModel& model = GetParam();
+    if (model.asNobody && geteuid() != 0) {
+        GTEST_SKIP() << "only root can run the viewer as user nobody";
     }
+    ViewerSession::Options options;
+    options.withModel = false;
+    options.launcher = model.launcher;
+    if (model.traced) {
+        withoutLeakChecksIfSanitized(options);
+    }
+    options.prepareFolder = [&model](const ScratchFolder& folder) {
+        model.lay(folder.file(ViewerFacts::kModelPath));
+        if (model.asNobody) {
+            fs::permissions(folder.path(), kOpenToAll);
+        }
+    };
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
 
@@ -377,8 +456,161 @@ TEST_P(UnreadableModels, ReportTheSystemsReasonAndLeaveTheViewerWorking) {
               model.firstReport + "\n" + keyEcho("P") + keyEcho("T") + model.secondReport + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheModelPath, UnreadableModels, ::testing::ValuesIn(kUnreadableModels),
+INSTANTIATE_TEST_SUITE_P(AtTheModelPath, RefusedModels, ::testing::ValuesIn(kRefusedModels),
                          CaseName());
+
+// ---------------------------------------------------------------------------
+// The model swapped for a FIFO while the viewer opens it. Had the viewer
+// looked at the path and then opened it, it would open the FIFO and wait for
+// a writer for ever, before its window is usable; what it opens must be what
+// it checks. strace holds the viewer at the entry of its first open of the
+// model, and the test swaps the file meanwhile.
+
+// How long strace holds that open: the test has to see the viewer stopped
+// there and make the swap within it, and checks afterwards that it did. Not
+// scaled with the deadlines: a slower build slows the viewer, not the test's
+// look at it, and the hold is time every run waits.
+constexpr auto kOpenHeldFor = std::chrono::milliseconds(2000);
+constexpr const char* kSwappedIn = "fichiers3DS/swapped-in.fifo";
+
+// The tracer's child, if it has one now.
+std::optional<pid_t> tracedChild(pid_t tracer) {
+    const std::string task = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer);
+    std::ifstream children(task + "/children");
+    pid_t child = 0;
+    if (children >> child) {
+        return child;
+    }
+    return std::nullopt;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Where a thread stands: the system call it is in (number, arguments, stack
+// and instruction pointers) and how often it has given up the processor. The
+// same twice, the thread has not run in between.
+struct ThreadStop {
+    std::string syscall;
+    std::string voluntarySwitches;
+    bool operator==(const ThreadStop& other) const {
+        return syscall == other.syscall && voluntarySwitches == other.voluntarySwitches;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ThreadStop& stop) {
+    return out << "syscall " << stop.syscall << "voluntary switches " << stop.voluntarySwitches;
+}
+
+ThreadStop stopOf(pid_t thread) {
+    const std::string task = "/proc/" + std::to_string(thread) + "/task/" + std::to_string(thread);
+    // The system call first: its read waits for the thread to be off the
+    // processor, and only then is the count of switches settled.
+    const std::string syscall = fileText(task + "/syscall");
+    const std::string status = fileText(task + "/status");
+    const std::string field = "voluntary_ctxt_switches:";
+    const std::size_t at = status.find(field);
+    const std::string switches =
+        at == std::string::npos ? "" : status.substr(at, status.find('\n', at) - at);
+    return {syscall, switches};
+}
+
+// The string at `address` in the process, up to `size` bytes.
+std::string stringAt(pid_t process, unsigned long long address, std::size_t size) {
+    std::ifstream memory("/proc/" + std::to_string(process) + "/mem", std::ios::binary);
+    memory.seekg(static_cast<std::streamoff>(address));
+    std::string bytes(size, '\0');
+    memory.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(memory.gcount()));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// Whether the thread is in an openat of the model's path.
+bool isOpeningTheModel(pid_t thread, const ThreadStop& stop) {
+    std::istringstream fields(stop.syscall);
+    long number = -1;
+    unsigned long long directory = 0;
+    unsigned long long path = 0;
+    fields >> number >> std::hex >> directory >> path;
+    return fields && number == SYS_openat &&
+           stringAt(thread, path, kModelAsRead.size() + 1) == kModelAsRead;
+}
+
+struct HeldOpen {
+    pid_t viewer;
+    ThreadStop stop;
+};
+
+// Waits until strace holds the viewer's main thread, where the loader runs,
+// at the entry of an openat of the model, and it is seen there twice alike:
+// stopped, not passing through. strace's first children are its own probes of
+// the kernel: the viewer is the child that opens the model.
+std::optional<HeldOpen> waitForTheHeldOpen(ViewerSession& session) {
+    HeldOpen held{0, {}};
+    const bool seen = waitUntil(
+        [&] {
+            held.viewer = tracedChild(session.pid()).value_or(0);
+            if (held.viewer == 0) {
+                return false;
+            }
+            held.stop = stopOf(held.viewer);
+            return isOpeningTheModel(held.viewer, held.stop) && stopOf(held.viewer) == held.stop;
+        },
+        ViewerSession::kStartTimeout, std::chrono::milliseconds(1));
+    return seen ? std::optional<HeldOpen>(held) : std::nullopt;
+}
+
+// Kills the traced viewer if its tracer still runs when the test ends:
+// killed, the tracer would let go of a viewer that hangs in its open.
+class TraceeKiller {
+public:
+    TraceeKiller(ViewerSession& session, pid_t tracee) : mSession(session), mTracee(tracee) {}
+    ~TraceeKiller() {
+        if (mSession.isRunning()) {
+            ::kill(mTracee, SIGKILL);
+        }
+    }
+    TraceeKiller(const TraceeKiller&) = delete;
+    TraceeKiller& operator=(const TraceeKiller&) = delete;
+
+private:
+    ViewerSession& mSession;
+    pid_t mTracee;
+};
+
+TEST(ModelSwappedWhileOpened, ForAFifoIsRefusedAtBothLoadsAndTheViewerWorksOn) {
+    const std::chrono::microseconds delay = kOpenHeldFor;
+    ViewerSession::Options options;
+    options.launcher =
+        underStrace("inject=openat:delay_enter=" + std::to_string(delay.count()) + ":when=1");
+    withoutLeakChecksIfSanitized(options);
+    options.prepareFolder = [](const ScratchFolder& folder) {
+        ASSERT_EQ(mkfifo(folder.file(kSwappedIn).c_str(), 0600), 0) << "mkfifo";
+    };
+    ViewerSession session(options);
+    const std::optional<HeldOpen> held = waitForTheHeldOpen(session);
+    ASSERT_TRUE(held.has_value()) << "the viewer was never seen opening its model";
+    const TraceeKiller killer(session, held->viewer);
+    ASSERT_EQ(std::rename(session.file(kSwappedIn).c_str(),
+                          session.file(ViewerFacts::kModelPath).c_str()),
+              0);
+    // Not run since: the open is still to come, on the FIFO.
+    ASSERT_EQ(stopOf(held->viewer), held->stop)
+        << "the viewer's open of the model went on before the swap was made";
+
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
+    session.requestClose();
+    ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
+    EXPECT_TRUE(noSanitizerReport(session.standardError()));
+    const std::string refused = cannotOpen(ViewerFacts::kNotRegularFile);
+    EXPECT_EQ(session.standardOutput(),
+              refused + "\n" + keyEcho("P") + keyEcho("T") + refused + "\n");
+}
 
 // ---------------------------------------------------------------------------
 // Random corruption: bytes anywhere, and the ids, lengths and counts that the

@@ -4,7 +4,10 @@
 // otherwise be taken by the first socket a library opens (the session bus,
 // the X server), and the console lines written into that connection; a
 // closed pipe would end the viewer by SIGPIPE at its next line.
+// A console that takes nothing holds the viewer in its next line, until a
+// termination request; one that is slow but reads on gets every line.
 #include "CaseTable.h"
+#include "Polling.h"
 #include "ScenePictures.h"
 #include "SessionChecks.h"
 #include "ViewerFacts.h"
@@ -14,10 +17,19 @@
 
 #include <X11/keysym.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +109,171 @@ TEST(ConsoleReaderGone, LeavesTheViewerDrawingAndEndingWithStatusZero) {
     EXPECT_TRUE(drawsBothScenesOnKeys(session)) << "after the reader went";
     EXPECT_TRUE(session.isRunning());
     EXPECT_TRUE(session.closesWithStatusZero());
+}
+
+// ---------------------------------------------------------------------------
+// A pipe of one page stands for a console of any size: once the reader stops,
+// it fills with some 150 key echoes, or the reports of some 90 taps.
+
+constexpr int kPipePage = 4096;
+
+// Whether the viewer's main thread is waiting in a write to `descriptor`.
+// /proc/PID/syscall shows the call a blocked thread is in (its number, then
+// its arguments in hex) and "running" for one that runs; a write to a pipe
+// waits only while the pipe is full.
+bool waitsWritingTo(pid_t pid, int descriptor) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string firstArgument;
+    call >> number >> firstArgument;
+    return call && number == SYS_write &&
+           std::strtol(firstArgument.c_str(), nullptr, 16) == descriptor;
+}
+
+// ---------------------------------------------------------------------------
+// A console that takes nothing (a pipe nobody reads, a terminal stopped with
+// Ctrl+S): once it is full, the viewer waits in its next line and handles no
+// event, a close among them. A termination request must still end it, and
+// with the normal teardown: status 0.
+
+constexpr int kMostTapsToFill = 1000; // several pages' worth
+// How long the viewer may take to get to the taps already sent.
+constexpr auto kLastTapsTimeout = std::chrono::seconds(5);
+// The user goes on typing at the window that no longer answers: these taps'
+// events wait in the queue ahead of any quit a request could be turned into.
+constexpr int kTapsAtAStalledWindow = 20;
+
+struct StalledConsole : NamedCase {
+    int descriptor;
+};
+
+const StalledConsole kStalledConsoles[] = {
+    {{"StandardOutput"}, STDOUT_FILENO}, // filled by key echoes
+    {{"StandardError"}, STDERR_FILENO},  // filled by the reports of releases and typed text
+};
+
+// Taps an unbound key, so that nothing is drawn, until the viewer waits on
+// `descriptor`: the taps it took, or nothing if it never waited. The taps go
+// straight through the X connection: the session's own would wait for
+// reports that stop coming.
+std::optional<int> tapUntilTheViewerWaitsOn(ViewerSession& session, int descriptor) {
+    const auto waits = [&] { return waitsWritingTo(session.pid(), descriptor); };
+    for (int tap = 1; tap <= kMostTapsToFill; ++tap) {
+        session.x().tapKey(XK_q);
+        if (waits()) {
+            return tap;
+        }
+    }
+    if (waitUntil(waits, kLastTapsTimeout)) {
+        return kMostTapsToFill;
+    }
+    return std::nullopt;
+}
+
+class StalledConsoles : public ::testing::TestWithParam<StalledConsole> {};
+
+TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
+    const int descriptor = GetParam().descriptor;
+    ViewerSession::Options options;
+    options.stalledDescriptors = {descriptor};
+    options.pipeCapacity = kPipePage;
+    ViewerSession session(options);
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+    const std::optional<int> taps = tapUntilTheViewerWaitsOn(session, descriptor);
+    ASSERT_TRUE(taps.has_value()) << "the viewer never waited in a write to descriptor "
+                                  << descriptor;
+    std::cout << "the viewer waited on descriptor " << descriptor << " after " << *taps
+              << " taps\n";
+    for (int tap = 0; tap < kTapsAtAStalledWindow; ++tap) {
+        session.x().tapKey(XK_q);
+    }
+
+    session.signal(SIGTERM);
+    EXPECT_TRUE(session.endedWithStatusZero());
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, StalledConsoles, ::testing::ValuesIn(kStalledConsoles),
+                         CaseName());
+
+// ---------------------------------------------------------------------------
+// A reader that is slow but reads on (a pager, a busy logger): before any
+// quit request the viewer waits for it, however long, and drops nothing.
+// The taps fill the page many times over while nothing is read; then the
+// reader takes the lines in bursts, the viewer filling the page again in
+// every pause.
+
+constexpr int kSlowReaderTaps = 500;
+constexpr int kLinesPerBurst = 40;
+constexpr auto kPauseBetweenBursts = std::chrono::milliseconds(50);
+// How long a line may take once the reader wants it.
+constexpr auto kLineTimeout = std::chrono::seconds(5);
+
+struct UnboundKey {
+    XClient::KeySym key;
+    const char* sdlName;
+};
+
+// Taken in turn, so that an echo lost or out of place shows.
+const UnboundKey kUnboundKeys[] = {{XK_b, "B"}, {XK_c, "C"}, {XK_d, "D"}, {XK_f, "F"},
+                                   {XK_g, "G"}, {XK_h, "H"}, {XK_j, "J"}};
+
+// Standard output's next `count` lines, read in bursts with a pause between
+// them; fewer if a line does not come.
+std::vector<std::string> readInBursts(ViewerSession& session, int count) {
+    std::vector<std::string> lines;
+    for (int line = 0; line < count; ++line) {
+        if (line > 0 && line % kLinesPerBurst == 0) {
+            std::this_thread::sleep_for(kPauseBetweenBursts);
+        }
+        const std::optional<std::string> next = session.readOutputLine(kLineTimeout);
+        if (!next.has_value()) {
+            break;
+        }
+        lines.push_back(*next);
+    }
+    return lines;
+}
+
+// The first line that differs, or the first missing, is named; the whole of
+// 500 lines would bury it.
+::testing::AssertionResult sameLines(const std::vector<std::string>& expected,
+                                     const std::vector<std::string>& received) {
+    const auto differ =
+        std::mismatch(expected.begin(), expected.end(), received.begin(), received.end());
+    if (differ.first == expected.end() && differ.second == received.end()) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto line = differ.first - expected.begin();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << received.size() << " lines of " << expected.size() << " came; line " << line + 1
+            << ": expected \"" << (differ.first != expected.end() ? *differ.first : "") << "\"";
+    if (differ.second != received.end()) {
+        failure << ", got \"" << *differ.second << "\"";
+    }
+    return failure;
+}
+
+TEST(SlowConsoleReader, GetsEveryKeyEchoInOrder) {
+    ViewerSession::Options options;
+    options.outputToPipe = true;
+    options.pipeCapacity = kPipePage;
+    ViewerSession session(options);
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+    std::vector<std::string> expected = {ViewerFacts::kLoaded};
+    for (int tap = 0; tap < kSlowReaderTaps; ++tap) {
+        const UnboundKey& key = kUnboundKeys[tap % std::size(kUnboundKeys)];
+        // Straight through the X connection: the session's tap would wait for
+        // the release's report, which comes only once the reader reads on.
+        session.x().tapKey(key.key);
+        const std::string echo = ViewerFacts::keyEcho(key.sdlName);
+        expected.push_back(echo.substr(0, echo.size() - 1)); // without its newline
+    }
+
+    EXPECT_TRUE(sameLines(expected, readInBursts(session, 1 + kSlowReaderTaps)));
+    session.requestClose();
+    EXPECT_TRUE(sameLines({ViewerFacts::kLoaded}, readInBursts(session, 1)))
+        << "the second load's report";
+    EXPECT_TRUE(session.endedWithStatusZero());
 }
 
 } // namespace

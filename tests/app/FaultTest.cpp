@@ -1,6 +1,7 @@
 // Faults from outside the program: its X server going away, and the user's
 // interrupt or a termination request arriving at any moment after the window
-// is up, whatever the viewer is busy with.
+// is up, whatever the viewer is busy with; once nothing would read a request,
+// or asked a second time, it ends at once, killed by the signal.
 #include "BuildPaths.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -286,5 +289,143 @@ TEST_P(Signalled, TearsDownNormallyAndEndsWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, Signalled, ::testing::ValuesIn(kSignalMoments), CaseName());
+
+// ---------------------------------------------------------------------------
+// A request the event loop cannot take: once the loop is over (the second
+// load, the teardown), or a second one while the first has not got through.
+// Either ends the viewer at once, killed by that signal. To catch the viewer
+// in a load, strace holds each read of the model.
+
+namespace fs = std::filesystem;
+
+// A load reads the model in two calls (the bulk, then the rest of stdio's
+// last buffer), so it lasts twice this. The main thread alone takes SIGINT
+// and SIGTERM (SDL's and Mesa's threads block them), so a signal that comes
+// during a held read waits for it: the hold is well under kAtOnce.
+constexpr auto kReadHold = std::chrono::milliseconds(300);
+// How soon the signal must end the viewer; scaled by the session's waits.
+constexpr auto kAtOnce = std::chrono::seconds(1);
+
+// The viewer under strace, every read of its model held for kReadHold.
+ViewerSession::Options withModelReadsHeld() {
+    ViewerSession::Options options;
+    options.launcher = {"strace",
+                        "-f",
+                        "-qq",
+                        "-o",
+                        "/dev/null",
+                        "-P",
+                        ViewerFacts::kModelPath,
+                        "-e",
+                        "inject=read:delay_enter=" + std::to_string(kReadHold.count()) + "ms",
+                        "--"};
+    if (VIEWER_SANITIZED) {
+        // LeakSanitizer cannot run in a traced process; AddressSanitizer's
+        // other checks still do.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                      ":detect_leaks=0");
+    }
+    return options;
+}
+
+// Whether the process has `file` open.
+bool hasOpen(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    fs::directory_iterator descriptor("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && descriptor != fs::directory_iterator(); descriptor.increment(error)) {
+        std::error_code closed; // since listed
+        if (fs::read_symlink(descriptor->path(), closed) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The viewer, strace's child, while it loads `model` (has it open); nothing
+// otherwise. Before it starts the viewer, strace probes the kernel in
+// children of its own that come and go.
+std::optional<pid_t> viewerLoading(pid_t tracer, const fs::path& model) {
+    const std::string id = std::to_string(tracer);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    for (pid_t child = 0; children >> child;) {
+        if (hasOpen(child, model)) {
+            return child;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether `signalNumber`, sent to the process, waits for a thread to take it
+// (ShdPnd in /proc/PID/status: a mask in hex, bit N - 1 for signal N).
+bool isPending(pid_t pid, int signalNumber) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 7, "ShdPnd:") == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return ((mask >> (signalNumber - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+::testing::AssertionResult killedBy(int signalNumber, const std::optional<int>& status) {
+    if (!status.has_value()) {
+        return ::testing::AssertionFailure()
+               << "still running " << scaledDeadline(kAtOnce).count() << " ms after the signal";
+    }
+    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != signalNumber) {
+        return ::testing::AssertionFailure() << "ended with " << ChildProcess::describe(*status)
+                                             << ", not killed by signal " << signalNumber;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Request : NamedCase {
+    int signalNumber;
+};
+
+const Request kRequests[] = {{{"Sigterm"}, SIGTERM}, {{"Sigint"}, SIGINT}};
+
+class RequestDuringTheSecondLoad : public ::testing::TestWithParam<Request> {};
+
+TEST_P(RequestDuringTheSecondLoad, EndsTheViewerAtOnceKilledByTheSignal) {
+    const int signalNumber = GetParam().signalNumber;
+    ViewerSession session(withModelReadsHeld());
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+    const fs::path model = fs::canonical(session.file(ViewerFacts::kModelPath));
+
+    session.requestClose();
+    std::optional<pid_t> viewer;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (viewer = viewerLoading(session.pid(), model)).has_value(); }, kBusyTimeout))
+        << "the second load never started";
+    ::kill(*viewer, signalNumber);
+    EXPECT_TRUE(killedBy(signalNumber, session.waitForExit(kAtOnce)));
+    // Nothing of the teardown went on: the second load never reported.
+    EXPECT_EQ(session.standardOutput(), ViewerFacts::kLoadedLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RequestDuringTheSecondLoad, ::testing::ValuesIn(kRequests),
+                         CaseName());
+
+// Ctrl+C pressed twice during the first load: the first request waits for the
+// event loop, the second ends the viewer there and then.
+TEST(SecondInterrupt, WhileTheFirstWaitsForTheEventLoopEndsTheViewerAtOnce) {
+    ViewerSession session(withModelReadsHeld());
+    const fs::path model = fs::canonical(session.file(ViewerFacts::kModelPath));
+    std::optional<pid_t> viewer;
+    ASSERT_TRUE(
+        waitUntil([&] { return (viewer = viewerLoading(session.pid(), model)).has_value(); },
+                  ViewerSession::kStartTimeout))
+        << "the first load never started";
+
+    ::kill(*viewer, SIGINT);
+    // Two sends of one signal before a thread takes it would be one signal.
+    ASSERT_TRUE(waitUntil([&] { return !isPending(*viewer, SIGINT); }, kAtOnce))
+        << "the first SIGINT was never taken";
+    ::kill(*viewer, SIGINT);
+    EXPECT_TRUE(killedBy(SIGINT, session.waitForExit(kAtOnce)));
+}
 
 } // namespace

@@ -1,5 +1,6 @@
-// The viewer's life as a process: what it says at start-up, how it ends, and
-// how it copes without its model file or without a display.
+// The viewer's life as a process: what it says at start-up, how it ends, how
+// it copes without its model file or without a display, and how it answers
+// --help and --version without starting.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
@@ -252,6 +253,68 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures), CaseName());
+
+// ---------------------------------------------------------------------------
+// The two questions an installed program answers without starting: no
+// display is needed, nothing but the answer is printed, and the status is 0.
+
+// The usage as --help must print it, byte for byte.
+constexpr const char kUsage[] =
+    "Usage: viewer [--help | --version | GLUT X options]\n"
+    "Shows a wire-frame solar system or teapot, black on white, in a 700 x 700 window.\n"
+    "\n"
+    "Keys:\n"
+    "  x, y, z       move the eye 100 units towards -x, -y, -z (Shift: +x, +y, +z)\n"
+    "  Up, Down      move the eye 100 units up, down\n"
+    "  Left, Right   move the aim point 5 units down, up\n"
+    "  e, r          move the eye away, back\n"
+    "  a             narrow the view (Shift: widen it)\n"
+    "  p, t          show the solar system, the teapot\n"
+    "Mouse:\n"
+    "  right drag    moves the aim point\n"
+    "  left drag     turns the eye about the scene\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "  GLUT's X options, handed to glutInit: -display DISPLAY, -geometry WxH+X+Y,\n"
+    "  -iconic, -direct, -indirect, -gldebug, -sync\n"
+    "\n"
+    "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
+    "installed beside the program. See viewer(1).\n";
+
+// An answer ends the program at once; this bound only tells that from a hang.
+constexpr auto kAnswerTimeout = std::chrono::seconds(5);
+
+struct Question : NamedCase {
+    std::vector<std::string> arguments;
+    const char* answer; // all of standard output
+};
+
+const Question kQuestions[] = {
+    {{"Help"}, {"--help"}, kUsage},
+    {{"Version"}, {"--version"}, ViewerFacts::kVersionLine},
+    // Among GLUT's options, the question is still answered, and GLUT never starts.
+    {{"VersionAmongGlutOptions"}, {"-iconic", "--version", "-sync"}, ViewerFacts::kVersionLine},
+};
+
+class AnsweredWithoutStarting : public ::testing::TestWithParam<Question> {};
+
+TEST_P(AnsweredWithoutStarting, PrintTheAnswerAloneWithoutADisplayAndEndWithStatusZero) {
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.arguments = GetParam().arguments;
+    ViewerSession session(options);
+    const std::optional<int> status = session.waitForExit(kAnswerTimeout);
+    ASSERT_TRUE(status.has_value())
+        << "still running after " << scaledDeadline(kAnswerTimeout).count() << " ms";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ChildProcess::describe(*status);
+    EXPECT_EQ(session.standardOutput(), GetParam().answer);
+    EXPECT_EQ(session.standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, AnsweredWithoutStarting, ::testing::ValuesIn(kQuestions),
+                         CaseName());
 
 // `ulimit -n 4`: SDL cannot make its two connections to a server that is
 // there. The message says that no descriptor was left, not that no server

@@ -178,12 +178,12 @@ struct BadInput : NamedCase {
 
 // The loader's line is "erreur : " and then the importer's own reason, word for
 // word, since that reason is all a user learns of what is wrong with the file.
-// Each reason below is Assimp 5.2's for that input, read from one run and
-// written down. A path that is not a regular file must fail as a missing one
-// does, before anything is read: opening a FIFO blocks until something writes
-// to it, and /dev/zero never ends. The 3DS importer checks each chunk's stated
-// size against the bytes left, so a cut file fails on its first chunk, and
-// random bytes fail the same way.
+// Each such reason below is Assimp 5.2's for that input, read from one run and
+// written down. A path that is there but not a regular file must fail before
+// anything is read, with the loader's own reason: opening a FIFO blocks until
+// something writes to it, and /dev/zero never ends. The 3DS importer checks
+// each chunk's stated size against the bytes left, so a cut file fails on its
+// first chunk, and random bytes fail the same way.
 const BadInput kBadInputs[] = {
     {{"MissingFile"}, [] { return fs::path("absent.3ds"); }, "Unable to open file \"absent.3ds\"."},
     {{"Directory"},
@@ -191,7 +191,7 @@ const BadInput kBadInputs[] = {
          fs::create_directory("folder.3ds");
          return fs::path("folder.3ds");
      },
-     "Unable to open file \"folder.3ds\"."},
+     "Cannot open \"folder.3ds\": not a regular file"},
     {{"EmptyFile"},
      [] { return writeBytes("empty.3ds", ""); },
      "StreamReader: File is empty or EOF is already reached"},
@@ -208,13 +208,13 @@ const BadInput kBadInputs[] = {
          }
          return fs::path("fifo.3ds");
      },
-     "Unable to open file \"fifo.3ds\"."},
+     "Cannot open \"fifo.3ds\": not a regular file"},
     {{"EndlessDevice"},
      [] {
          fs::create_symlink("/dev/zero", "zero.3ds");
          return fs::path("zero.3ds");
      },
-     "Unable to open file \"zero.3ds\"."},
+     "Cannot open \"zero.3ds\": not a regular file"},
     {{"TruncatedToHalf"}, [] { return truncated3ds(0.5); }, "Chunk is too large"},
     {{"TruncatedInTheHeader"}, [] { return truncated3ds(0.01); }, "Chunk is too large"},
 };

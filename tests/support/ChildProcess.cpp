@@ -58,6 +58,30 @@ private:
     posix_spawn_file_actions_t mActions{};
 };
 
+// SIGINT and SIGTERM start at their default dispositions, as from an
+// interactive shell, even where ours are ignored (a script's background job
+// ignores SIGINT): what a test sees of them is the program's own doing.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&mAttributes);
+        sigset_t defaulted;
+        sigemptyset(&defaulted);
+        sigaddset(&defaulted, SIGINT);
+        sigaddset(&defaulted, SIGTERM);
+        posix_spawnattr_setsigdefault(&mAttributes, &defaulted);
+        posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&mAttributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return &mAttributes; }
+
+private:
+    posix_spawnattr_t mAttributes{};
+};
+
 bool contains(const std::vector<int>& descriptors, int descriptor) {
     return std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end();
 }
@@ -69,10 +93,18 @@ struct Pipe {
     int writeEnd = -1;
 };
 
-Pipe openPipe() {
+// `capacity` in bytes, or 0 for the system's default.
+Pipe openPipe(int capacity) {
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    }
+    if (capacity > 0 && fcntl(ends[1], F_SETPIPE_SZ, capacity) < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw std::runtime_error("cannot make a pipe of " + std::to_string(capacity) +
+                                 " bytes: " + std::strerror(error));
     }
     return {ends[0], ends[1]};
 }
@@ -102,16 +134,25 @@ ChildProcess::ChildProcess(const Launch& launch) {
         actions.openInput(STDIN_FILENO, "/dev/null");
     }
     Pipe output;
+    std::vector<Pipe> stalled;
+    const auto stall = [&](int fd) {
+        stalled.push_back(openPipe(launch.pipeCapacity));
+        actions.duplicate(stalled.back().writeEnd, fd);
+    };
     if (contains(closed, STDOUT_FILENO)) {
         actions.close(STDOUT_FILENO);
+    } else if (contains(launch.stalledDescriptors, STDOUT_FILENO)) {
+        stall(STDOUT_FILENO);
     } else if (launch.stdoutToPipe) {
-        output = openPipe();
+        output = openPipe(launch.pipeCapacity);
         actions.duplicate(output.writeEnd, STDOUT_FILENO);
     } else {
         actions.openOutput(STDOUT_FILENO, launch.stdoutPath);
     }
     if (contains(closed, STDERR_FILENO)) {
         actions.close(STDERR_FILENO);
+    } else if (contains(launch.stalledDescriptors, STDERR_FILENO)) {
+        stall(STDERR_FILENO);
     } else {
         actions.openOutput(STDERR_FILENO, launch.stderrPath);
     }
@@ -123,14 +164,20 @@ ChildProcess::ChildProcess(const Launch& launch) {
     std::vector<std::string> environment = launch.environment;
     std::vector<char*> argv = pointersTo(arguments);
     std::vector<char*> envp = pointersTo(environment);
-    const int error = posix_spawnp(&mPid, launch.program.c_str(), actions.get(), nullptr,
+    const SpawnAttributes attributes;
+    const int error = posix_spawnp(&mPid, launch.program.c_str(), actions.get(), attributes.get(),
                                    argv.data(), envp.data());
     if (output.writeEnd != -1) {
         ::close(output.writeEnd);
         mOutputPipe = output.readEnd;
     }
+    for (const Pipe& pipe : stalled) {
+        ::close(pipe.writeEnd);
+        mStalledPipes.push_back(pipe.readEnd);
+    }
     if (error != 0) {
         closeOutputPipe();
+        closeStalledPipes();
         mPid = -1;
         throw std::runtime_error("cannot start " + launch.program + ": " + std::strerror(error));
     }
@@ -139,6 +186,7 @@ ChildProcess::ChildProcess(const Launch& launch) {
 ChildProcess::~ChildProcess() {
     stop(SIGKILL, std::chrono::milliseconds(5000));
     closeOutputPipe();
+    closeStalledPipes();
 }
 
 void ChildProcess::signal(int signalNumber) {
@@ -235,6 +283,13 @@ void ChildProcess::closeOutputPipe() {
         ::close(mOutputPipe);
         mOutputPipe = -1;
     }
+}
+
+void ChildProcess::closeStalledPipes() {
+    for (int readEnd : mStalledPipes) {
+        ::close(readEnd);
+    }
+    mStalledPipes.clear();
 }
 
 std::vector<std::string> ChildProcess::currentEnvironment() {

@@ -7,8 +7,8 @@
 #include <vector>
 
 // A program started with posix_spawn in a folder of our choosing, with its
-// standard output and error sent to files or shared with ours. The destructor kills and reaps a
-// child that is still running, so no test leaves one behind.
+// standard output and error sent to files or pipes, or shared with ours. The destructor kills and
+// reaps a child that is still running, so no test leaves one behind.
 class ChildProcess {
 public:
     struct Launch {
@@ -23,6 +23,13 @@ public:
         std::vector<int> closedDescriptors;
         // Standard output into a pipe that readOutputLine reads, in place of stdoutPath.
         bool stdoutToPipe = false;
+        // Standard output or error (1, 2) into a pipe that nobody reads, in
+        // place of its path: a console that takes what the pipe holds, then
+        // nothing, as a terminal stopped with Ctrl+S.
+        std::vector<int> stalledDescriptors;
+        // The capacity of the program's pipes, standard output's and the
+        // stalled ones, in bytes (F_SETPIPE_SZ); 0: the system's default, 64 KiB.
+        int pipeCapacity = 0;
         // Descriptors above the standard three that the program inherits from
         // us; any other is closed in it, as CTest's own are, so that it starts
         // as from a shell.
@@ -75,9 +82,13 @@ public:
 
 private:
     bool reapIfEnded();
+    void closeStalledPipes();
 
     pid_t mPid = -1;
     int mOutputPipe = -1; // our reading end
+    // Our reading ends of the stalled pipes, held open and never read, so
+    // that the program's writes wait rather than fail.
+    std::vector<int> mStalledPipes;
     std::optional<int> mStatus;
     std::optional<long> mPeakResidentKib;
 };

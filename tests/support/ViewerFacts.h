@@ -21,6 +21,11 @@ constexpr const char* kKeyEchoStart = "La touche ";
 constexpr const char* kKeyEchoEnd = " a été enfoncée\n";
 constexpr const char* kUnhandledEvent = "Événement non géré\n";
 constexpr const char* kLightRefused = "impossible b3da mni"; // no newline
+// What --version and --help print on standard output, before any start-up.
+constexpr const char* kVersionLine = "viewer 1.0.0\n";
+constexpr const char* kUsageStart = "Usage: viewer [--help | --version | GLUT X options]\n";
+// The reason a load gives for a path that is there but no regular file.
+constexpr const char* kNotRegularFile = "not a regular file";
 constexpr const char* kFrameRateStart = "00 Frames en 00s, FPS: --";
 // Every line the program itself can print on its console, each by a part of
 // it that never changes: the manual page and the README's table of what it
@@ -39,6 +44,8 @@ constexpr const char* kConsoleTexts[] = {
     "SDL_Init: ",
     "SDL_CreateWindow: ",
     "SDL_GL_CreateContext: ",
+    "Usage: viewer",
+    "viewer 1.0.0",
 };
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";

@@ -26,6 +26,10 @@ constexpr auto kTapTimeout = std::chrono::milliseconds(2000);
 // at most (the window's map is seen when it comes).
 constexpr auto kWatchInterval = std::chrono::milliseconds(1);
 
+bool contains(const std::vector<int>& descriptors, int descriptor) {
+    return std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end();
+}
+
 int countOccurrences(const std::string& text, const std::string& needle) {
     int count = 0;
     for (std::size_t at = text.find(needle); at != std::string::npos;
@@ -50,8 +54,8 @@ ViewerSession::ViewerSession() : ViewerSession(Options{}) {}
 
 ViewerSession::ViewerSession(const Options& options)
     : mStartTimeout(options.startTimeout),
-      mReportsSeen(std::find(options.closedDescriptors.begin(), options.closedDescriptors.end(),
-                             STDERR_FILENO) == options.closedDescriptors.end()) {
+      mReportsSeen(!contains(options.closedDescriptors, STDERR_FILENO) &&
+                   !contains(options.stalledDescriptors, STDERR_FILENO)) {
     if (options.withModel) {
         mScratch.copyIn(modelSource(), ViewerFacts::kModelPath);
     }
@@ -119,6 +123,8 @@ void ViewerSession::startViewer(const Options& options) {
     launch.stderrPath = mScratch.file("stderr.txt");
     launch.closedDescriptors = options.closedDescriptors;
     launch.stdoutToPipe = options.outputToPipe;
+    launch.stalledDescriptors = options.stalledDescriptors;
+    launch.pipeCapacity = options.pipeCapacity;
     mStartedAt = Clock::now();
     mViewer = std::make_unique<ChildProcess>(launch);
 }

@@ -85,6 +85,13 @@ public:
         std::vector<int> closedDescriptors;
         // Standard output into a pipe (readOutputLine) instead of a file.
         bool outputToPipe = false;
+        // Standard output or error into a pipe that nobody reads: a console
+        // that takes what the pipe holds, then nothing. With standard error
+        // among them, as with it closed, nothing waits for its reports.
+        std::vector<int> stalledDescriptors;
+        // The capacity of the viewer's pipes, in bytes: a page (4096) fills
+        // with some 150 key echoes. 0: the system's default, 64 KiB.
+        int pipeCapacity = 0;
         // How long the window may take to appear, and then to handle input.
         std::chrono::milliseconds startTimeout = kStartTimeout;
     };
@@ -193,6 +200,6 @@ private:
     Window mWindow = 0;
     Clock::time_point mMappedAt;
     int mExpectedReports = 0;
-    bool mReportsSeen = true; // false when the viewer's standard error is closed
+    bool mReportsSeen = true; // false when the viewer's standard error is closed or stalled
     bool mKeepFiles = false;
 };

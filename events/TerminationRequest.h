@@ -1,0 +1,38 @@
+#pragma once
+
+// SIGINT and SIGTERM as a request to quit, one that is heard whatever the
+// program is doing.
+//
+// SDL's own handlers only set a flag that its event pump reads, and after
+// their first run they are installed again with SA_RESTART. A program
+// blocked writing to a console that takes nothing (a full pipe nobody
+// reads, a terminal stopped with Ctrl+S) never gets back to its pump, and
+// no signal breaks into the write: only SIGKILL would end it. So the viewer
+// turns SDL's handlers off and keeps the two signals itself:
+//
+// - The handler is installed without SA_RESTART, so a blocked write returns.
+//   From the request on, the console's writes no longer wait: what the
+//   console cannot take is dropped, as for a reader that has gone. Before a
+//   request nothing changes, and a slow reader still gets every line.
+// - The request becomes an SDL_QUIT event on the 20 ms refresh timer's
+//   thread (SDL_PushEvent may not be called from a signal handler), and the
+//   event loop ends as for a close.
+// - A second request, or one once the event loop is over (during the second
+//   load or the teardown, where nothing would read it), ends the program at
+//   once, killed by that signal.
+//
+// A signal ignored when the program starts (as a shell without job control
+// starts background programs with SIGINT) stays ignored. SIGHUP is left alone.
+class TerminationRequest {
+public:
+    TerminationRequest() = delete;
+
+    // Takes over SIGINT and SIGTERM. Called once, before SDL_Init.
+    static void install();
+    // True once for a request that has come: the caller pushes SDL_QUIT.
+    // Safe on any thread.
+    static bool take();
+    // Gives the two signals back their dispositions from before install(),
+    // so that a request from now on ends the program at once.
+    static void restore();
+};
