@@ -59,9 +59,13 @@ set(VIEWER_SANITIZER_REPORTS ${PROJECT_BINARY_DIR}/sanitizer-reports)
 
 # The environment every test runs in, as a list of NAME=value entries.
 function(viewer_test_environment out)
-  set(scale "VIEWER_TEST_TIMEOUT_SCALE=${VIEWER_TEST_TIMEOUT_SCALE}")
+  # Mesa keeps its shader cache in the account's home, the one the password
+  # database names when HOME is not set, as it is not for the programs the
+  # tests start: here it stays in the build folder.
+  set(always "VIEWER_TEST_TIMEOUT_SCALE=${VIEWER_TEST_TIMEOUT_SCALE}"
+    "MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa-shader-cache")
   if(NOT VIEWER_SANITIZE)
-    set(${out} ${scale} PARENT_SCOPE)
+    set(${out} ${always} PARENT_SCOPE)
     return()
   endif()
   set(sanitizers ${PROJECT_SOURCE_DIR}/tests/sanitizers)
@@ -95,7 +99,7 @@ function(viewer_test_environment out)
   set(common "halt_on_error=1:print_stacktrace=1")
   set(reported "${common}:exitcode=86:log_path=${VIEWER_SANITIZER_REPORTS}/report")
   set(${out}
-    ${scale}
+    ${always}
     "ASAN_OPTIONS=${reported}:detect_leaks=1:strict_string_checks=1:verify_asan_link_order=0:intercept_tls_get_addr=0"
     "LSAN_OPTIONS=${reported}:suppressions=${sanitizers}/suppressions.txt:print_suppressions=0:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=${common}:abort_on_error=1"

@@ -3,19 +3,19 @@
 #   scripts/deps.sh build   what building and running the viewer needs
 #   scripts/deps.sh test    that, and what the tests, fuzzing and benchmarks need
 # As root it installs what is missing with apt-get; otherwise it prints the
-# exact command to run and fails.
+# same commands, with sudo, and fails.
 set -euo pipefail
 
 build_packages=(
-  cmake make g++ pkg-config
-  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libassimp-dev
+  cmake make g++ pkgconf
+  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglut-dev libassimp-dev
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
   python3 clang clang-tidy libclang-rt-14-dev valgrind ccache
   openbox desktop-file-utils dpkg-dev graphviz
-  lintian devscripts groff-base
+  lintian devscripts groff-base blhc git
   strace
   sway xwayland grim jq x11-xserver-utils libwayland-bin libwayland-dev libxkbcommon-dev
   xserver-xorg-core xserver-xorg-video-dummy
@@ -36,13 +36,17 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Waits for another apt (an unattended upgrade, say) rather than failing at once.
+apt=(apt-get -q -o DPkg::Lock::Timeout=300)
+update=("${apt[@]}" update)
+install=("${apt[@]}" install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${update[@]}" >/dev/null
+  "${install[@]}"
 else
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo ${update[*]} && sudo ${install[*]}" >&2
   exit 1
 fi

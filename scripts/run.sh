@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the viewer and runs it from the repository root, where it finds
 # fichiers3DS/. Arguments are passed to the viewer (it hands them to GLUT only).
-# It builds in build-run/, a folder of its own: configuring build/ without the
+# It builds in build-run/, a folder of its own (configuring build/ without the
 # tests would leave that folder's test programs behind, older than their
-# sources.
+# sources), or in the folder VIEWER_RUN_BUILD_DIR names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build="${VIEWER_RUN_BUILD_DIR:-build-run}"
 scripts/deps.sh build
-cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_BUILD_TESTS=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_BUILD_TESTS=OFF \
   -DVIEWER_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-run --target viewer -j "$(nproc)"
-exec build-run/viewer "$@"
+cmake --build "$build" --target viewer -j "$(nproc)"
+exec "$build/viewer" "$@"

@@ -80,7 +80,20 @@ compile_check build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ 
   -DVIEWER_BUILD_BENCHMARKS=ON
 build build -DVIEWER_BUILD_BENCHMARKS=ON
 tidy build
-run_tests build
+
+# The plain run has a HOME and a TMPDIR of its own, both empty, and a test
+# that passes leaves nothing in either. (A failing test keeps its files there
+# for a look: the two folders are then left where mktemp put them.)
+scratch_home="$(mktemp -d)"
+scratch_tmp="$(mktemp -d)"
+HOME="$scratch_home" TMPDIR="$scratch_tmp" run_tests build
+left="$(find "$scratch_home" "$scratch_tmp" -mindepth 1 -maxdepth 1)"
+if [ -n "$left" ]; then
+  echo "The tests left files behind in HOME or TMPDIR:" >&2
+  echo "$left" >&2
+  exit 1
+fi
+rmdir "$scratch_home" "$scratch_tmp"
 
 echo "== fuzzing (brief, fixed seed)"
 fuzz/run.sh 30

@@ -14,6 +14,7 @@
 #include "ModelWriter.h"
 #include "Polling.h"
 #include "ScratchFolder.h"
+#include "SelfContainedViewer.h"
 #include "SessionChecks.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
@@ -329,12 +330,13 @@ Layout inTheModelFolder(const std::function<void(const fs::path& modelPath)>& ma
 
 const Layout theSculpture = bytesOf(modelBytes);
 
-// The sculpture, with these permissions on it and on its folder.
+// The sculpture, with these permissions on it and on its folder; the folder's
+// last, as they may close it to its owner.
 Layout theSculptureWith(fs::perms folder, fs::perms model) {
     return [folder, model](const fs::path& modelPath) {
         theSculpture(modelPath);
-        fs::permissions(modelPath.parent_path(), folder);
         fs::permissions(modelPath, model);
+        fs::permissions(modelPath.parent_path(), folder);
     };
 }
 
@@ -348,8 +350,10 @@ struct RefusedModel : NamedCase {
     std::vector<std::string> launcher;
     std::string firstReport;
     std::string secondReport;
-    bool asNobody; // run by user nobody, who may enter the working folder
-    bool traced;   // under strace's ptrace
+    // Run without root's right to search and read anything: as nobody when
+    // the test runs as root, from a copy of its own in the working folder.
+    bool unprivileged;
+    bool traced; // under strace's ptrace
 };
 
 const RefusedModel kRefusedModels[] = {
@@ -398,18 +402,18 @@ const RefusedModel kRefusedModels[] = {
      cannotOpen("Too many levels of symbolic links"),
      false,
      false},
-    // Root may search any folder and read a file of mode 000: the viewer runs
-    // as nobody.
+    // A folder without search permission for its owner, and a file of mode
+    // 000, refuse every user but root, their owner too.
     {{"FolderNobodyMaySearch"},
-     theSculptureWith(fs::perms::owner_all, kOpenToAll),
-     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+     theSculptureWith(fs::perms::owner_read | fs::perms::owner_write, kOpenToAll),
+     {},
      cannotOpen("Permission denied"),
      cannotOpen("Permission denied"),
      true,
      false},
     {{"PermissionDenied"},
      theSculptureWith(kOpenToAll, fs::perms::none),
-     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"},
+     {},
      cannotOpen("Permission denied"),
      cannotOpen("Permission denied"),
      true,
@@ -425,32 +429,83 @@ const RefusedModel kRefusedModels[] = {
      true},
 };
 
-class RefusedModels : public ::testing::TestWithParam<RefusedModel> {};
+// Root may search any folder and read any file: there the viewer runs as
+// nobody. Anyone else runs it as themselves.
+//
+// The file with the display's cookie (XAUTHORITY) is for the test's user
+// alone: nobody gets a copy of its own, in the working folder and named from
+// there, as its program is.
+constexpr const char* kAsNobody = R"(
+    if [ -n "$XAUTHORITY" ]; then
+        install -o 65534 -g 65534 -m 0400 "$XAUTHORITY" nobody.xauthority || exit
+        export XAUTHORITY=./nobody.xauthority
+    fi
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@")";
 
-TEST_P(RefusedModels, ReportTheirExactLineAtBothLoadsAndLeaveTheViewerWorking) {
-    const RefusedModel& model = GetParam();
-    if (model.asNobody && geteuid() != 0) {
-        GTEST_SKIP() << "only root can run the viewer as user nobody";
+std::vector<std::string> unprivilegedLauncher() {
+    if (geteuid() != 0) {
+        return {};
     }
+    return {"sh", "-c", kAsNobody, "sh"};
+}
+
+ViewerSession::Options optionsFor(const RefusedModel& model, const SelfContainedViewer& copy) {
     ViewerSession::Options options;
     options.withModel = false;
     options.launcher = model.launcher;
     if (model.traced) {
         withoutLeakChecksIfSanitized(options);
     }
-    options.prepareFolder = [&model](const ScratchFolder& folder) {
+    if (model.unprivileged) {
+        options.launcher = unprivilegedLauncher();
+        options.program = SelfContainedViewer::kProgram;
+        options.environment = copy.environment();
+    }
+    options.prepareFolder = [&model, &copy](const ScratchFolder& folder) {
         model.lay(folder.file(ViewerFacts::kModelPath));
-        if (model.asNobody) {
+        if (model.unprivileged) {
+            copy.copyInto(folder.path());
             fs::permissions(folder.path(), kOpenToAll);
         }
     };
-    ViewerSession session(options);
+    return options;
+}
+
+// Gives the model's folder back to its owner, whatever the case made of it,
+// before the session removes its working folder: a test not run by root could
+// not empty a folder it may not search.
+class ModelFolderGivenBack {
+public:
+    explicit ModelFolderGivenBack(const ViewerSession& session)
+        : mFolder(fs::path(session.file(ViewerFacts::kModelPath)).parent_path()) {}
+    ~ModelFolderGivenBack() {
+        std::error_code ignored; // no such folder: nothing to give back
+        fs::permissions(mFolder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    ModelFolderGivenBack(const ModelFolderGivenBack&) = delete;
+    ModelFolderGivenBack& operator=(const ModelFolderGivenBack&) = delete;
+
+private:
+    fs::path mFolder;
+};
+
+class RefusedModels : public ::testing::TestWithParam<RefusedModel> {};
+
+TEST_P(RefusedModels, ReportTheirExactLineAtBothLoadsAndLeaveTheViewerWorking) {
+    const RefusedModel& model = GetParam();
+    const SelfContainedViewer copy;
+    ViewerSession session(optionsFor(model, copy));
+    const ModelFolderGivenBack givenBack(session);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
 
     EXPECT_TRUE(drawsBothScenesOnKeys(session));
 
     session.requestClose();
-    ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
+    // The copy's reports are read before its status is judged: a sanitizer's
+    // exit status (86) would end the test first and leave them unseen.
+    const AssertionResult ended = session.endedWithStatusZero();
+    EXPECT_TRUE(copy.leftNoReports(session.file("")));
+    ASSERT_TRUE(ended) << session.standardError();
     EXPECT_TRUE(noSanitizerReport(session.standardError()));
     EXPECT_EQ(session.standardOutput(),
               model.firstReport + "\n" + keyEcho("P") + keyEcho("T") + model.secondReport + "\n");

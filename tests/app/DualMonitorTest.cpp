@@ -34,7 +34,7 @@ protected:
     }
     ViewerSession::Options onThisServer(ViewerSession::Desktop desktop) const {
         ViewerSession::Options options;
-        options.server = mServer.displayName();
+        options.server = mServer.display();
         options.desktop = desktop;
         return options;
     }

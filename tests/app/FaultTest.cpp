@@ -89,7 +89,7 @@ bool startTyping(User& user) {
                         "shift+x",
                         "t",
                         "p"};
-    launch.environment = ChildProcess::environmentFor({});
+    launch.environment = ChildProcess::environmentFor(user.session.display().environment());
     user.typist = std::make_unique<ChildProcess>(launch);
     // Key echoes wait in the viewer's buffer; the unbuffered reports of the
     // releases show at once that keys are being handled.

@@ -1,21 +1,58 @@
 #include "InstallChecks.h"
 
+#include "BuildPaths.h"
 #include "FileBytes.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace InstallChecks {
 
-std::vector<std::string> installedFiles() {
-    return {
+namespace {
+
+// The folder of the builds that the tests make in this build folder.
+const std::filesystem::path kBuildScratchFolder =
+    std::filesystem::path(BuildPaths::buildDir()) / "tests/install/scratch";
+
+// What CMake's if() takes as true, of the values an option may hold.
+bool isTrueForCMake(std::string value) {
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (value == "ON" || value == "TRUE" || value == "YES" || value == "Y") {
+        return true;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    return !value.empty() && *end == '\0' && number != 0;
+}
+
+} // namespace
+
+std::filesystem::path installedBuild() {
+    const char* named = std::getenv("VIEWER_INSTALLED_BUILD");
+    return named != nullptr && *named != '\0' ? named : BuildPaths::buildDir();
+}
+
+std::optional<bool> installsDocs(const std::filesystem::path& build) {
+    std::ifstream cache(build / "CMakeCache.txt");
+    const std::string entry = "VIEWER_INSTALL_DOCS:BOOL=";
+    for (std::string line; std::getline(cache, line);) {
+        if (line.rfind(entry, 0) == 0) {
+            return isTrueForCMake(line.substr(entry.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> installedFiles(bool withDocs) {
+    std::vector<std::string> files = {
         "bin/viewer",
         "share/applications/viewer.desktop",
-        "share/doc/viewer/changelog.gz",
-        "share/doc/viewer/copyright",
         "share/icons/hicolor/128x128/apps/viewer.png",
         "share/icons/hicolor/32x32/apps/viewer.png",
         "share/icons/hicolor/48x48/apps/viewer.png",
@@ -23,6 +60,28 @@ std::vector<std::string> installedFiles() {
         "share/man/man1/viewer.1.gz",
         "share/viewer/fichiers3DS/greek_sculpture.3ds",
     };
+    if (withDocs) {
+        files.insert(files.begin() + 2,
+                     {"share/doc/viewer/changelog.gz", "share/doc/viewer/copyright"});
+    }
+    return files;
+}
+
+BuildScratch::BuildScratch(const std::string& name) : mPath(kBuildScratchFolder / name) {
+    std::filesystem::remove_all(mPath);
+    std::filesystem::create_directories(mPath);
+}
+
+BuildScratch::~BuildScratch() {
+    if (!mKeep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+        std::filesystem::remove(kBuildScratchFolder, ignored); // when no other is left in it
+    }
+}
+
+std::filesystem::path siblingTestProgram(const std::string& name) {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
 }
 
 std::string gunzipped(const std::filesystem::path& file, const std::filesystem::path& logFolder) {

@@ -16,9 +16,19 @@
 // viewer the way its desktop entry says.
 namespace InstallChecks {
 
+// The build folder these tests install and package: the one the environment
+// names in VIEWER_INSTALLED_BUILD (the packager's build, on which
+// PackagerBuildTest runs them), else this one.
+std::filesystem::path installedBuild();
+// Whether the build at `build` installs the licence and the changelog: its
+// VIEWER_INSTALL_DOCS, as its CMakeCache.txt holds it; nothing when that has
+// no such entry.
+std::optional<bool> installsDocs(const std::filesystem::path& build);
+
 // Every file an install puts under its prefix, relative to it, sorted; the
-// package holds the same under usr/, and nothing else.
-std::vector<std::string> installedFiles();
+// package holds the same under usr/, and nothing else. The licence and the
+// changelog are among them when the build installs its docs.
+std::vector<std::string> installedFiles(bool withDocs);
 // The desktop entry, relative to the prefix.
 constexpr const char* kEntry = "share/applications/viewer.desktop";
 
@@ -64,6 +74,28 @@ HardeningCheck hardeningCheck(const std::filesystem::path& program,
 // package: PIE, the stack protector, fortified functions, read-only
 // relocations and immediate binding.
 ::testing::AssertionResult yesToDebiansFive(const HardeningCheck& check);
+
+// A folder of a fixed name in this build folder, for a build that a test
+// makes: emptied when made, and removed with everything in it when the object
+// goes, unless keep() was called. At the same path at every run, the build's
+// compile lines are the same, and a compiler cache recognises them.
+class BuildScratch {
+public:
+    explicit BuildScratch(const std::string& name);
+    ~BuildScratch();
+    BuildScratch(const BuildScratch&) = delete;
+    BuildScratch& operator=(const BuildScratch&) = delete;
+
+    const std::filesystem::path& path() const { return mPath; }
+    void keep() { mKeep = true; }
+
+private:
+    std::filesystem::path mPath;
+    bool mKeep = false;
+};
+
+// The test program `name`, built beside the one running.
+std::filesystem::path siblingTestProgram(const std::string& name);
 
 // Options that start the viewer as a desktop menu does from `entry`: the
 // program of Exec= in the working folder of Path=, both absolute paths (the

@@ -1,7 +1,9 @@
 // `cmake --install BUILD --prefix P` makes a working viewer in P: the program,
 // its model file, a valid desktop entry that starts the one beside the other,
-// and the icons; the installed program, run from any folder, behaves as the
-// built one does, and started as its entry says, it finds its model.
+// and the icons, with the licence and the changelog when the build installs
+// its docs; the installed program, run from any folder, behaves as the built
+// one does, and started as its entry says, it finds its model. BUILD is this
+// build folder, or the one VIEWER_INSTALLED_BUILD names.
 #include "BuildPaths.h"
 #include "FileBytes.h"
 #include "InstallChecks.h"
@@ -35,12 +37,16 @@ protected:
     static void SetUpTestSuite() {
         sScratch = std::make_unique<ScratchFolder>("viewer-install");
         sPrefix = sScratch->path() / "prefix";
-        sInstall = runTool({BuildPaths::cmake(), "--install", BuildPaths::buildDir(), "--prefix",
+        sDocs = installsDocs(installedBuild());
+        sInstall = runTool({BuildPaths::cmake(), "--install", installedBuild().string(), "--prefix",
                             sPrefix.string()},
                            sScratch->path(), sScratch->path());
     }
     static void TearDownTestSuite() { sScratch.reset(); }
-    void SetUp() override { ASSERT_TRUE(succeeded(*sInstall)); }
+    void SetUp() override {
+        ASSERT_TRUE(sDocs.has_value()) << "no VIEWER_INSTALL_DOCS in " << installedBuild();
+        ASSERT_TRUE(succeeded(*sInstall));
+    }
     void TearDown() override {
         if (HasFailure()) {
             sScratch->keep();
@@ -55,15 +61,17 @@ protected:
 
     static std::unique_ptr<ScratchFolder> sScratch;
     static fs::path sPrefix;
+    static std::optional<bool> sDocs;
     static std::optional<ToolRun> sInstall;
 };
 
 std::unique_ptr<ScratchFolder> Installed::sScratch;
 fs::path Installed::sPrefix;
+std::optional<bool> Installed::sDocs;
 std::optional<ToolRun> Installed::sInstall;
 
 TEST_F(Installed, PutsTheProgramItsModelItsEntryAndItsIconsThereAndNothingElse) {
-    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles());
+    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles(*sDocs));
 
     const fs::perms program = fs::status(installed("bin/viewer")).permissions();
     const fs::perms everyoneRuns =

@@ -3,7 +3,10 @@
 // as dependencies, a desktop entry for /usr; unpacked, the program started as
 // that entry says loads its model, draws and ends with status 0. It is a
 // package Debian would take: lintian finds no error or warning in it, its
-// program is hardened, and it carries its licence, changelog and manual page.
+// program is hardened, and it carries its manual page, and its licence and
+// changelog when the build installs its docs (without them, lintian's errors
+// are the two that say so, and no other). The package is made in this build
+// folder, or in the one VIEWER_INSTALLED_BUILD names.
 #include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "FileBytes.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -46,9 +50,9 @@ const std::string kArchitecture = debianArchitecture();
 const std::string kPackageName =
     std::string("viewer_") + VIEWER_VERSION + "_" + kArchitecture + ".deb";
 // The package installs under /usr what `cmake --install` puts in a prefix.
-std::vector<std::string> packagedFiles() {
+std::vector<std::string> packagedFiles(bool withDocs) {
     std::vector<std::string> files;
-    for (const std::string& path : installedFiles()) {
+    for (const std::string& path : installedFiles(withDocs)) {
         files.push_back("usr/" + path);
     }
     return files;
@@ -86,13 +90,17 @@ protected:
         const fs::path logs = sScratch->path();
         sPackages = logs / "packages";
         sRoot = logs / "root";
+        sDocs = installsDocs(installedBuild());
         // As a user makes it: in the build folder; only its output goes elsewhere.
         sPackage = runTool({BuildPaths::cpack(), "-G", "DEB", "-B", sPackages.string()},
-                           BuildPaths::buildDir(), logs);
+                           installedBuild(), logs);
         sUnpack = runTool({"dpkg-deb", "-x", deb(), sRoot.string()}, logs, logs);
     }
     static void TearDownTestSuite() { sScratch.reset(); }
-    void SetUp() override { ASSERT_TRUE(succeeded(*sPackage)); }
+    void SetUp() override {
+        ASSERT_TRUE(sDocs.has_value()) << "no VIEWER_INSTALL_DOCS in " << installedBuild();
+        ASSERT_TRUE(succeeded(*sPackage));
+    }
     void TearDown() override {
         if (HasFailure()) {
             sScratch->keep();
@@ -121,6 +129,7 @@ protected:
     static std::unique_ptr<ScratchFolder> sScratch;
     static fs::path sPackages;
     static fs::path sRoot;
+    static std::optional<bool> sDocs;
     static std::optional<ToolRun> sPackage;
     static std::optional<ToolRun> sUnpack;
 };
@@ -128,6 +137,7 @@ protected:
 std::unique_ptr<ScratchFolder> Packaged::sScratch;
 fs::path Packaged::sPackages;
 fs::path Packaged::sRoot;
+std::optional<bool> Packaged::sDocs;
 std::optional<ToolRun> Packaged::sPackage;
 std::optional<ToolRun> Packaged::sUnpack;
 
@@ -166,7 +176,7 @@ TEST_F(Packaged, HoldsTheProgramsOwnFilesUnderUsrAndNothingElse) {
         }
     }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, packagedFiles()) << list.output;
+    EXPECT_EQ(files, packagedFiles(*sDocs)) << list.output;
 }
 
 TEST_F(Packaged, NamesItselfAndDependsOnThePackagesOfTheLinkedLibraries) {
@@ -226,11 +236,24 @@ TEST_F(Packaged, DescribesItselfWithinEightyColumnsAndConflictsWithEmbreeTools) 
 
 // lintian, as Debian runs it on a package, finds no error and no warning, and
 // every informational or pedantic tag it still shows is explained in the README.
+// A package without the docs lacks what Debian requires of every package, a
+// copyright file and a changelog: lintian's errors are those two, which the
+// distribution's own tools mend, and no other.
 TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
-    const ToolRun lintian = runTool({"lintian", "--pedantic", "--display-info", deb()},
-                                    sScratch->path(), sScratch->path());
-    EXPECT_TRUE(succeeded(lintian));
+    // lintian leaves a file in its temporary folder at every run.
+    const ToolRun lintian =
+        runTool({"lintian", "--pedantic", "--display-info", deb()}, sScratch->path(),
+                sScratch->path(), {"TMPDIR=" + sScratch->path().string()});
+    const std::set<std::string> expectedErrors =
+        *sDocs ? std::set<std::string>{}
+               : std::set<std::string>{"no-copyright-file", "no-changelog"};
+    // lintian ends with status 2 when it finds an error (its --fail-on), 1 when it cannot run.
+    const int expectedStatus = expectedErrors.empty() ? 0 : 2;
+    EXPECT_TRUE(WIFEXITED(lintian.status) && WEXITSTATUS(lintian.status) == expectedStatus)
+        << "lintian ended with " << ChildProcess::describe(lintian.status) << "\n"
+        << lintian.errors;
     const std::string readme = readFileBytes(std::string(BuildPaths::sourceDir()) + "/README.md");
+    std::set<std::string> errors;
     // "I: viewer: tag-name [where]"
     std::istringstream lines(lintian.output);
     for (std::string line; std::getline(lines, line);) {
@@ -242,13 +265,16 @@ TEST_F(Packaged, LintianFindsNoErrorOrWarningAndTheReadmeExplainsTheRest) {
         if (!VIEWER_HARDENED && tag.rfind("hardening-", 0) == 0) {
             continue; // this build is not the one a package is made from
         }
-        if (kind == "E:" || kind == "W:") {
+        if (kind == "E:" && expectedErrors.count(tag) == 1) {
+            errors.insert(tag);
+        } else if (kind == "E:" || kind == "W:") {
             ADD_FAILURE() << line;
         } else if (kind == "I:" || kind == "P:") {
             EXPECT_NE(readme.find(tag), std::string::npos)
                 << line << "\nis not explained in README.md";
         }
     }
+    EXPECT_EQ(errors, expectedErrors) << lintian.output;
 }
 
 // The packaged program is built as Debian 12 hardens its packages
@@ -274,6 +300,9 @@ TEST_F(Packaged, ProgramIsHardenedAsDebianHardensItsPackages) {
 // The licence, as /usr/share/doc/viewer/copyright in Debian's machine-readable
 // format: its holder and terms are LICENSE's.
 TEST_F(Packaged, CarriesTheLicenceInDebiansCopyrightFormat) {
+    if (!*sDocs) {
+        GTEST_SKIP() << "the build leaves the docs out (VIEWER_INSTALL_DOCS=OFF)";
+    }
     const std::string copyright = readFileBytes(sRoot / "usr/share/doc/viewer/copyright");
     const std::string license = readFileBytes(std::string(BuildPaths::sourceDir()) + "/LICENSE");
     const std::string holderLine = "Copyright (c) 2026 The viewer developers\n\n";
@@ -298,13 +327,16 @@ TEST_F(Packaged, CarriesTheLicenceInDebiansCopyrightFormat) {
     EXPECT_EQ(unfolded, license.substr(terms + holderLine.size()));
 }
 
-// The changelog and the manual page, gzipped with neither name nor time: the
-// very bytes `gzip -9n` makes of the committed texts, whenever it runs.
+// The changelog (with the docs) and the manual page, gzipped with neither name
+// nor time: the very bytes `gzip -9n` makes of the committed texts, whenever
+// it runs.
 TEST_F(Packaged, CarriesTheChangelogAndManualPageGzippedReproducibly) {
-    const std::pair<const char*, const char*> documents[] = {
-        {"usr/share/doc/viewer/changelog.gz", "changelog"},
+    std::vector<std::pair<const char*, const char*>> documents = {
         {"usr/share/man/man1/viewer.1.gz", "packaging/viewer.1"},
     };
+    if (*sDocs) {
+        documents.emplace_back("usr/share/doc/viewer/changelog.gz", "changelog");
+    }
     for (const auto& [packaged, source] : documents) {
         const fs::path text = fs::path(BuildPaths::sourceDir()) / source;
         const ToolRun gzip =

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,12 @@ ToolRun configure(const fs::path& build, const fs::path& logs,
     return runTool(command, logs, logs);
 }
 
-// One plain configure, build and install for every case, in a scratch folder
-// kept when a case fails.
+// One plain configure, build and install for every case, in a folder of this
+// build's kept when a case fails.
 class ProgramOnly : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sScratch = std::make_unique<ScratchFolder>("viewer-program-only");
+        sScratch = std::make_unique<BuildScratch>("program-only");
         const fs::path logs = sScratch->path();
         sBuild = logs / "build";
         sPrefix = logs / "prefix";
@@ -67,7 +68,7 @@ protected:
         }
     }
 
-    static std::unique_ptr<ScratchFolder> sScratch;
+    static std::unique_ptr<BuildScratch> sScratch;
     static fs::path sBuild;
     static fs::path sPrefix;
     static std::optional<ToolRun> sConfigure;
@@ -75,7 +76,7 @@ protected:
     static std::optional<ToolRun> sInstall;
 };
 
-std::unique_ptr<ScratchFolder> ProgramOnly::sScratch;
+std::unique_ptr<BuildScratch> ProgramOnly::sScratch;
 fs::path ProgramOnly::sBuild;
 fs::path ProgramOnly::sPrefix;
 std::optional<ToolRun> ProgramOnly::sConfigure;
@@ -125,7 +126,7 @@ TEST(WithoutTests, CtestFailsSayingSoInsteadOfRunningStalePrograms) {
 TEST_F(ProgramOnly, BuildsAndInstallsAViewerThatLoadsItsModelAndCloses) {
     ASSERT_TRUE(sCompile.has_value() && succeeded(*sCompile));
     ASSERT_TRUE(sInstall.has_value() && succeeded(*sInstall));
-    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles());
+    EXPECT_EQ(regularFilesUnder(sPrefix), installedFiles(/*withDocs=*/true));
 
     ViewerSession session(launchedFromEntry(readDesktopEntry(sPrefix / kEntry)));
     ASSERT_TRUE(session.waitUntilInteractive());
@@ -151,6 +152,67 @@ TEST(ProgramOnlyAskedForMore, ConfigureFailsNamingTheMissingPackage) {
         EXPECT_NE(run.errors.find(request.package), std::string::npos) << request.option << ":\n"
                                                                        << run.errors;
     }
+}
+
+// A package the tests need that only pkg-config finds is part of the same
+// decision: pkg-config is shown every package it knows but the Wayland tests'
+// client library, as on a machine without libwayland-dev.
+class WithoutWaylandClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ToolRun search = runTool({"pkg-config", "--variable", "pc_path", "pkg-config"},
+                                       mScratch.path(), mScratch.path());
+        ASSERT_TRUE(succeeded(search));
+        const fs::path folder = mScratch.path() / "pkgconfig";
+        fs::create_directories(folder);
+        std::stringstream path(search.output.substr(0, search.output.find('\n')));
+        for (std::string entry; std::getline(path, entry, ':');) {
+            linkPackagesBut("wayland-client.pc", entry, folder);
+        }
+        ASSERT_FALSE(fs::exists(folder / "wayland-client.pc"));
+        ASSERT_TRUE(fs::exists(folder / "xkbcommon.pc")) << "no packages found to show";
+        mEnvironment = {"PKG_CONFIG_LIBDIR=" + folder.string(), "PKG_CONFIG_PATH="};
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            mScratch.keep();
+        }
+    }
+
+    static void linkPackagesBut(const std::string& left, const fs::path& from, const fs::path& to) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != left && entry.path().extension() == ".pc" && !fs::exists(to / name)) {
+                fs::create_symlink(entry.path(), to / name);
+            }
+        }
+    }
+
+    ToolRun configureTests(const std::string& tests) {
+        return runTool({BuildPaths::cmake(), "-S", BuildPaths::sourceDir(), "-B",
+                        (mScratch.path() / ("build-" + tests)).string(),
+                        "-DVIEWER_BUILD_BENCHMARKS=OFF", "-DVIEWER_BUILD_TESTS=" + tests},
+                       mScratch.path(), mScratch.path(), mEnvironment);
+    }
+
+    ScratchFolder mScratch{"viewer-without-wayland"};
+    std::vector<std::string> mEnvironment;
+};
+
+TEST_F(WithoutWaylandClient, ConfigureSkipsTheTestsNamingThePackage) {
+    const ToolRun run = configureTests("AUTO");
+    ASSERT_TRUE(succeeded(run));
+    EXPECT_NE(run.output.find("-- The tests and the fuzz replay: skipped, missing Debian "
+                              "packages: libwayland-dev\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(WithoutWaylandClient, ConfigureAskedForTheTestsFailsNamingThePackage) {
+    const ToolRun run = configureTests("ON");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.errors.find("libwayland-dev"), std::string::npos) << run.errors;
 }
 
 } // namespace

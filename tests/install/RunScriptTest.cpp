@@ -2,9 +2,12 @@
 // from the repository root: the window comes up, the model loads, a key draws
 // and closing gives status 0. It builds in a folder of its own and leaves
 // this build folder as it was, so that no test program here is left older
-// than its sources while ctest still runs it.
+// than its sources while ctest still runs it. Its folder is here one of this
+// build's (VIEWER_RUN_BUILD_DIR), so that the test writes nothing in the
+// source tree.
 #include "BuildPaths.h"
 #include "CameraProjection.h"
+#include "InstallChecks.h"
 #include "ScenePictures.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
@@ -38,9 +41,11 @@ const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
     const fs::path cache = fs::path(BuildPaths::buildDir()) / "CMakeCache.txt";
     const fs::file_time_type configuredAt = fs::last_write_time(cache);
+    InstallChecks::BuildScratch scratch("run-script");
 
     ViewerSession::Options options;
     options.program = std::string(BuildPaths::sourceDir()) + "/scripts/run.sh";
+    options.environment = {"VIEWER_RUN_BUILD_DIR=" + (scratch.path() / "build").string()};
     options.withModel = false;                      // it runs the viewer from the repository root
     options.startTimeout = std::chrono::minutes(5); // a first build of the program
     ViewerSession session(options);
@@ -53,6 +58,11 @@ TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
 
     EXPECT_TRUE(fs::last_write_time(cache) == configuredAt)
         << "scripts/run.sh configured " << BuildPaths::buildDir() << " again";
+    EXPECT_TRUE(fs::is_regular_file(scratch.path() / "build/viewer"))
+        << "scripts/run.sh did not build in " << scratch.path() / "build";
+    if (HasFailure()) {
+        scratch.keep();
+    }
 }
 
 } // namespace

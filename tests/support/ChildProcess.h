@@ -72,7 +72,9 @@ public:
     // (NAME=value), each in place of any variable of its name. Whatever the
     // test itself runs in (a developer's desktop, a packager's build with a
     // private XDG_RUNTIME_DIR and a HOME that does not exist) does not reach
-    // the program by accident.
+    // the program by accident. A display of the test's own comes with its
+    // authority file (XDisplayAccess::environment): the user's XAUTHORITY
+    // holds no cookie of it.
     static std::vector<std::string> environmentFor(const std::vector<std::string>& entries);
     // `environment` without the named variables.
     static std::vector<std::string> without(std::vector<std::string> environment,

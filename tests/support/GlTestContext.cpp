@@ -1,5 +1,6 @@
 #include "GlTestContext.h"
 
+#include "Deadlines.h"
 #include "TestDisplay.h"
 
 #include <GL/freeglut.h>
@@ -8,15 +9,92 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace {
+
 SDL_Window* gWindow = nullptr;
 SDL_GLContext gContext = nullptr;
+
+// Far more than the set-up takes on a loaded machine (a fraction of a second
+// in a plain build), and far less than CTest's timeout of the test.
+constexpr auto kSetUpTimeout = std::chrono::seconds(10);
+
+// A step of the set-up that waits on the X server.
+struct SetUpStep {
+    const char* name;
+    bool connects; // opens a connection of its own
+};
+constexpr SetUpStep kSdlInit{"SDL_Init", true};
+constexpr SetUpStep kCreateWindow{"SDL_CreateWindow", false};
+constexpr SetUpStep kCreateContext{"SDL_GL_CreateContext", false};
+constexpr SetUpStep kGlutInit{"glutInit", true};
+
+std::string currentDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr ? display : "";
+}
+
+// Ends the program with a failure status, naming the display and the step,
+// when the set-up has not ended in time. xcb waits for the server's answer to
+// a new connection with no deadline at all: a server that takes the
+// connection and then never answers would hold the test until CTest's own
+// timeout, with nothing said.
+class SetUpDeadline {
+public:
+    explicit SetUpDeadline(std::chrono::milliseconds limit)
+        : mDisplay(currentDisplay()), mThread([this, limit] { watch(limit); }) {}
+    ~SetUpDeadline() {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mChanged.notify_one();
+        mThread.join();
+    }
+    SetUpDeadline(const SetUpDeadline&) = delete;
+    SetUpDeadline& operator=(const SetUpDeadline&) = delete;
+
+    void enter(const SetUpStep& step) {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mStep = step;
+    }
+
+private:
+    void watch(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mChanged.wait_for(lock, limit, [this] { return mDone; })) {
+            return;
+        }
+        const std::string seconds = std::to_string(limit.count() / 1000);
+        const std::string what = mStep.connects ? "could not connect to DISPLAY '" + mDisplay + "'"
+                                                : "DISPLAY '" + mDisplay + "' did not answer";
+        std::fprintf(stderr, "GL test set-up: %s within %s s (stuck in %s)\n", what.c_str(),
+                     seconds.c_str(), mStep.name);
+        std::fflush(stderr);
+        // The main thread is stuck in Xlib, holding its locks: only an
+        // immediate exit, with no destructors and no atexit handlers, ends the
+        // process.
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    const std::string mDisplay;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mDone = false;
+    SetUpStep mStep = kSdlInit;
+    std::thread mThread; // last: it reads the members above
+};
+
 } // namespace
 
 void GlTestContext::create() {
@@ -26,17 +104,21 @@ void GlTestContext::create() {
         std::fprintf(stderr, "%s\n", error.what());
         std::exit(1);
     }
+    SetUpDeadline deadline(scaledDeadline(kSetUpTimeout));
+    deadline.enter(kSdlInit);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         std::exit(1);
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    deadline.enter(kCreateWindow);
     gWindow = SDL_CreateWindow("viewer GL test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                kWidth, kHeight, SDL_WINDOW_OPENGL);
     if (gWindow == nullptr) {
         std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         std::exit(1);
     }
+    deadline.enter(kCreateContext);
     gContext = SDL_GL_CreateContext(gWindow);
     if (gContext == nullptr) {
         std::fprintf(stderr, "SDL_GL_CreateContext: %s\n", SDL_GetError());
@@ -45,6 +127,7 @@ void GlTestContext::create() {
     int argc = 1;
     char name[] = "viewer_tests";
     char* argv[] = {name, nullptr};
+    deadline.enter(kGlutInit);
     glutInit(&argc, argv);
     resetState();
 }

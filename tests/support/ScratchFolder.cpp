@@ -3,8 +3,11 @@
 #include <stdexcept>
 #include <stdlib.h>
 
-ScratchFolder::ScratchFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+ScratchFolder::ScratchFolder(const std::string& prefix)
+    : ScratchFolder(prefix, std::filesystem::temp_directory_path()) {}
+
+ScratchFolder::ScratchFolder(const std::string& prefix, const std::filesystem::path& parent) {
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed for " + pattern);
     }

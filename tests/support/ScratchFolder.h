@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <string>
 
-// A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes, unless keep() was called (a failing
-// test keeps its files to look at).
+// A fresh folder under the system's temporary directory (or under `parent`),
+// removed with everything in it when the object goes, unless keep() was
+// called (a failing test keeps its files to look at).
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix = "viewer-test");
+    ScratchFolder(const std::string& prefix, const std::filesystem::path& parent);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

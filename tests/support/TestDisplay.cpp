@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -25,14 +26,28 @@ bool hasDisplay() {
 }
 
 // The server CTest's gl_display fixture shares among the GL test programs:
-// VIEWER_SHARED_DISPLAY names the file that holds its display (":N PID").
-std::string sharedDisplay() {
+// VIEWER_SHARED_DISPLAY names the file that holds its display, ":N PID" on
+// the first line and its authority file on the second (shared_display.cpp).
+XDisplayAccess sharedDisplay() {
     const char* file = std::getenv("VIEWER_SHARED_DISPLAY");
     if (file == nullptr || *file == '\0') {
-        return "";
+        return {};
     }
-    const std::string record = readFileBytes(file);
-    return record.substr(0, record.find(' '));
+    std::istringstream record(readFileBytes(file));
+    std::string first;
+    XDisplayAccess display;
+    std::getline(record, first);
+    std::getline(record, display.authority);
+    display.name = first.substr(0, first.find(' '));
+    if (display.name.empty() || display.authority.empty()) {
+        throw std::runtime_error(std::string("no display and authority file recorded in ") + file);
+    }
+    return display;
+}
+
+void use(const XDisplayAccess& display) {
+    setenv("DISPLAY", display.name.c_str(), 1);
+    setenv("XAUTHORITY", display.authority.c_str(), 1);
 }
 
 } // namespace
@@ -41,18 +56,19 @@ void TestDisplay::ensure() {
     if (hasDisplay()) {
         return;
     }
-    const std::string shared = sharedDisplay();
-    if (!shared.empty()) {
-        setenv("DISPLAY", shared.c_str(), 1);
+    const XDisplayAccess shared = sharedDisplay();
+    if (!shared.name.empty()) {
+        use(shared);
         return;
     }
     gPrivateServer = std::make_unique<PrivateServer>();
     const std::string log = gPrivateServer->folder.file("xvfb.log");
     try {
-        gPrivateServer->server = std::make_unique<XvfbServer>(log);
+        gPrivateServer->server =
+            std::make_unique<XvfbServer>(log, gPrivateServer->folder.file("xauthority"));
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("no DISPLAY, and ") + error.what() + ":\n" +
                                  readFileBytes(log));
     }
-    setenv("DISPLAY", gPrivateServer->server->displayName().c_str(), 1);
+    use(gPrivateServer->server->display());
 }

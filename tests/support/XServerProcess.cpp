@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
+
+void removeFile(const std::string& path) {
+    std::error_code ignored; // already gone is as good
+    std::filesystem::remove(path, ignored);
+}
 
 // Closes a pipe end however the start-up goes.
 class FileDescriptor {
@@ -58,7 +64,8 @@ std::string readDisplayNumber(int fd) {
 
 XServerProcess::XServerProcess(const std::string& program,
                                const std::vector<std::string>& arguments,
-                               const std::string& logPath) {
+                               const std::string& logPath, const std::string& authorityPath) {
+    mDisplay.authority = authorityPath;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -69,17 +76,33 @@ XServerProcess::XServerProcess(const std::string& program,
     ::fcntl(writeEnd.get(), F_SETFD, 0);
     ChildProcess::Launch launch;
     launch.program = program;
-    launch.arguments = {program, "-displayfd", std::to_string(writeEnd.get())};
+    launch.arguments = {program, "-displayfd", std::to_string(writeEnd.get()), "-auth",
+                        authorityPath};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
     launch.environment = ChildProcess::environmentFor({});
     launch.stderrPath = logPath;
     launch.inheritedDescriptors = {writeEnd.get()};
-    mProcess = std::make_unique<ChildProcess>(launch);
-    // Without our copy of the write end, a dying server shows as end of file.
-    writeEnd.close();
-    mDisplayName = ":" + readDisplayNumber(readEnd.get());
+    try {
+        XAuthority::writeCookieFile(authorityPath);
+        mProcess = std::make_unique<ChildProcess>(launch);
+        // Without our copy of the write end, a dying server shows as end of file.
+        writeEnd.close();
+        mDisplay.name = ":" + readDisplayNumber(readEnd.get());
+    } catch (const std::runtime_error&) {
+        mProcess.reset();
+        removeFile(authorityPath);
+        throw;
+    }
 }
 
 XServerProcess::~XServerProcess() {
     mProcess->stop(SIGTERM, std::chrono::seconds(5));
+    if (!mReleased) {
+        removeFile(mDisplay.authority);
+    }
+}
+
+pid_t XServerProcess::release() {
+    mReleased = true;
+    return mProcess->release();
 }

@@ -3,8 +3,12 @@
 // the start and stop of a server of its own; each still has its own window
 // and GL context, and draws into its own back buffer.
 //
-//   shared_display start FILE   starts an Xvfb, writes ":N PID" into FILE, leaves it running
+//   shared_display start FILE   starts an Xvfb, writes ":N PID" and, on a
+//                               second line, its authority file (FILE.xauthority,
+//                               the cookie the server asks of every client)
+//                               into FILE, and leaves it running
 //   shared_display stop FILE    ends the server FILE names, and removes FILE
+//                               and the authority file
 //
 // A server left by a run that was cut short is ended by the next start.
 
@@ -14,8 +18,10 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -37,6 +43,15 @@ pid_t recordedServer(const std::string& file) {
     return name == "Xvfb\n" ? pid : 0;
 }
 
+void removeFile(const std::string& path) {
+    std::error_code ignored; // already gone is as good
+    std::filesystem::remove(path, ignored);
+}
+
+std::string authorityFileOf(const std::string& file) {
+    return file + ".xauthority";
+}
+
 void stop(const std::string& file) {
     const pid_t pid = recordedServer(file);
     if (pid > 0) {
@@ -49,13 +64,24 @@ void stop(const std::string& file) {
             ::kill(pid, SIGKILL);
         }
     }
-    std::remove(file.c_str());
+    removeFile(file);
+    removeFile(authorityFileOf(file));
 }
 
+// The server is left running only once its record is written: otherwise
+// nothing would stop it.
 void start(const std::string& file) {
     stop(file);
-    XvfbServer server(file + ".log");
-    std::ofstream(file) << server.displayName() << " " << server.release() << "\n";
+    XvfbServer server(file + ".log", authorityFileOf(file));
+    std::ofstream record(file);
+    record << server.displayName() << " " << server.pid() << "\n"
+           << server.display().authority << "\n";
+    record.close();
+    if (!record) {
+        removeFile(file);
+        throw std::runtime_error("cannot write " + file);
+    }
+    server.release();
 }
 
 } // namespace

@@ -76,10 +76,10 @@ DummyXorgServer::DummyXorgServer(const ScratchFolder& scratch, Monitor left, Mon
     : mScratch(scratch), mServer("/usr/lib/xorg/Xorg",
                                  {"-config", configured(scratch, left, right), "-logfile",
                                   scratch.file("xorg.log"), "-nolisten", "tcp", "-noreset"},
-                                 scratch.file("xorg.err")) {}
+                                 scratch.file("xorg.err"), scratch.file("xauthority")) {}
 
 bool DummyXorgServer::switchOff(const std::string& output) {
     const ToolRun xrandr = runTool({"xrandr", "--output", output, "--off"}, mScratch.path(),
-                                   mScratch.path(), {"DISPLAY=" + displayName()});
+                                   mScratch.path(), display().environment());
     return xrandr.status == 0;
 }

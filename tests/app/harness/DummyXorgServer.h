@@ -11,7 +11,8 @@
 // 0,0 and the right one beside it at the left one's width, each on an output
 // of its own (DUMMY0, DUMMY1). Xvfb cannot stand in: its screens all start at
 // 0,0, and SDL sees one display per RandR output with a CRTC. Its
-// configuration and log are in the scratch folder. Stopped on destruction.
+// configuration, log and authority file are in the scratch folder. Stopped
+// on destruction.
 class DummyXorgServer {
 public:
     struct Monitor {
@@ -21,6 +22,8 @@ public:
     // Throws std::runtime_error when Xorg cannot be started.
     DummyXorgServer(const ScratchFolder& scratch, Monitor left, Monitor right);
 
+    // ":N" and the authority file, for its clients.
+    const XDisplayAccess& display() const { return mServer.display(); }
     // ":N", ready for DISPLAY.
     const std::string& displayName() const { return mServer.displayName(); }
     // Switches an output off (as `xrandr --output DUMMY1 --off`); true once xrandr did.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr const char* kConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 } // namespace
 
-Openbox::Openbox(const std::string& displayName, const ScratchFolder& scratch) {
+Openbox::Openbox(const XDisplayAccess& display, const ScratchFolder& scratch) {
     // Openbox reads its menu from XDG_CONFIG_HOME/openbox and writes its log
     // to XDG_CACHE_HOME/openbox. Both name the scratch folder, so that its
     // configuration, log and messages lie together in the scratch folder's
@@ -39,15 +41,16 @@ Openbox::Openbox(const std::string& displayName, const ScratchFolder& scratch) {
     launch.program = "openbox";
     // No session manager to talk to.
     launch.arguments = {"openbox", "--sm-disable", "--config-file", configuration};
-    launch.environment = ChildProcess::environmentFor(
-        {"DISPLAY=" + displayName, "XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home});
+    std::vector<std::string> entries = display.environment();
+    entries.insert(entries.end(), {"XDG_CONFIG_HOME=" + home, "XDG_CACHE_HOME=" + home});
+    launch.environment = ChildProcess::environmentFor(entries);
     launch.stderrPath = scratch.file("openbox/stderr.txt");
 
-    XClient x(displayName);
+    XClient x(display);
     mProcess = std::make_unique<ChildProcess>(launch);
     waitUntil([&] { return mProcess->hasExited() || x.hasWindowManager(); }, kStartTimeout);
     if (mProcess->hasExited() || !x.hasWindowManager()) {
-        throw std::runtime_error("openbox did not take the screen of " + displayName +
+        throw std::runtime_error("openbox did not take the screen of " + display.name +
                                  "; it said: " + readFileBytes(launch.stderrPath));
     }
 }

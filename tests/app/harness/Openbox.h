@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "ScratchFolder.h"
+#include "XAuthority.h"
 
 #include <memory>
 #include <string>
@@ -19,10 +20,10 @@
 // window. The user's own openbox configuration and menu are not read.
 class Openbox {
 public:
-    // Returns once openbox has taken the screen of `displayName`. Throws
+    // Returns once openbox has taken the screen of `display`. Throws
     // std::runtime_error when it cannot be started or does not take the
     // screen in time.
-    Openbox(const std::string& displayName, const ScratchFolder& scratch);
+    Openbox(const XDisplayAccess& display, const ScratchFolder& scratch);
     ~Openbox();
     Openbox(const Openbox&) = delete;
     Openbox& operator=(const Openbox&) = delete;

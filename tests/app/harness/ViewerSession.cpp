@@ -63,16 +63,17 @@ ViewerSession::ViewerSession(const Options& options)
         options.prepareFolder(mScratch);
     }
     if (options.display == DisplaySetting::kOwnServer) {
-        if (options.server.empty()) {
-            mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"));
-            mDisplayName = mServer->displayName();
+        if (options.server.name.empty()) {
+            mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"),
+                                                   mScratch.file("xvfb.xauthority"));
+            mDisplay = mServer->display();
         } else {
-            mDisplayName = options.server;
+            mDisplay = options.server;
         }
-        mX = std::make_unique<XClient>(mDisplayName);
+        mX = std::make_unique<XClient>(mDisplay);
         mX->watchMappedWindows(); // before the viewer can map its window
         if (options.desktop == Desktop::kOpenbox) {
-            mManager = std::make_unique<Openbox>(mDisplayName, mScratch);
+            mManager = std::make_unique<Openbox>(mDisplay, mScratch);
         }
     }
     startViewer(options);
@@ -101,11 +102,11 @@ void ViewerSession::startViewer(const Options& options) {
                             options.arguments.end());
     launch.program = launch.arguments.front();
     // Nothing of the outer session leaks in, nor a forced SDL driver: the
-    // session's display, then the options' entries, each in place of any
-    // inherited variable of its name.
+    // session's display and its authority file, then the options' entries,
+    // each in place of any inherited variable of its name.
     std::vector<std::string> entries;
-    if (!mDisplayName.empty()) {
-        entries.push_back("DISPLAY=" + mDisplayName);
+    if (!mDisplay.name.empty()) {
+        entries = mDisplay.environment();
     } else if (options.display == DisplaySetting::kEmpty) {
         entries.emplace_back("DISPLAY=");
     }

@@ -67,9 +67,9 @@ public:
         bool withModel = true;
         std::vector<std::string> arguments; // after argv[0]
         DisplaySetting display = DisplaySetting::kOwnServer;
-        // With kOwnServer: ":N" of an X server the test started itself (Xorg
-        // with two monitors, say), used in place of a new Xvfb; empty: an Xvfb.
-        std::string server;
+        // With kOwnServer: an X server the test started itself (Xorg with two
+        // monitors, say), used in place of a new Xvfb; no name: an Xvfb.
+        XDisplayAccess server;
         Desktop desktop = Desktop::kBareServer; // with the session's own server
         // NAME=value entries for the viewer, in place of any inherited of that name.
         std::vector<std::string> environment;
@@ -162,8 +162,10 @@ public:
     // Resident memory now, and the most it held over its life once it has ended.
     std::optional<long> residentKib() { return mViewer->residentKib(); }
     std::optional<long> peakResidentKib() const { return mViewer->peakResidentKib(); }
-    // ":N" of the session's own X server, for other programs that drive the window.
-    const std::string& displayName() const { return mDisplayName; }
+    // The session's own X server, for other programs that drive the window:
+    // its ":N", and that with its authority file, the one its clients need.
+    const std::string& displayName() const { return mDisplay.name; }
+    const XDisplayAccess& display() const { return mDisplay; }
     // A path inside the viewer's working folder.
     std::string file(const std::string& relativePath) const { return mScratch.file(relativePath); }
     // Takes the X server away under the running viewer (the session's own
@@ -191,7 +193,7 @@ private:
 
     ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
-    std::string mDisplayName; // the viewer's X server, ours or the test's
+    XDisplayAccess mDisplay; // the viewer's X server, ours or the test's
     std::unique_ptr<XClient> mX;
     std::unique_ptr<Openbox> mManager;
     std::unique_ptr<ChildProcess> mViewer;

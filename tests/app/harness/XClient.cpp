@@ -36,10 +36,33 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Xlib presents the cookie set here, in place of the one XAUTHORITY's file
+// holds, to every connection this process opens meanwhile: only for the
+// span of one XOpenDisplay, on the one thread the harness opens them on.
+class PresentedCookie {
+public:
+    explicit PresentedCookie(const std::string& authorityFile)
+        : mCookie(XAuthority::readCookie(authorityFile)), mProtocol(XAuthority::kProtocol) {
+        XSetAuthorization(mProtocol.data(), static_cast<int>(mProtocol.size()), mCookie.data(),
+                          static_cast<int>(mCookie.size()));
+    }
+    ~PresentedCookie() { XSetAuthorization(nullptr, 0, nullptr, 0); }
+    PresentedCookie(const PresentedCookie&) = delete;
+    PresentedCookie& operator=(const PresentedCookie&) = delete;
+
+private:
+    std::string mCookie;
+    std::string mProtocol;
+};
+
 // The handler goes in first, so that it counts from the connection's first request.
-Display* openCountingErrors(const std::string& displayName) {
+Display* openCountingErrors(const XDisplayAccess& display) {
     XSetErrorHandler(countError);
-    return XOpenDisplay(displayName.c_str());
+    if (display.authority.empty()) {
+        return XOpenDisplay(display.name.c_str());
+    }
+    const PresentedCookie cookie(display.authority);
+    return XOpenDisplay(display.name.c_str());
 }
 
 unsigned int shiftOf(unsigned long mask) {
@@ -62,7 +85,8 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 } // namespace
 
-XClient::XClient(const std::string& displayName) : mDisplay(openCountingErrors(displayName)) {
+XClient::XClient(const XDisplayAccess& display) : mDisplay(openCountingErrors(display)) {
+    const std::string& displayName = display.name;
     if (mDisplay == nullptr) {
         throw std::runtime_error("cannot open X display " + displayName);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Image.h"
+#include "XAuthority.h"
 
 #include <array>
 #include <chrono>
@@ -35,8 +36,10 @@ public:
         std::chrono::steady_clock::time_point at; // when the server's MapNotify reached us
     };
 
-    // Throws std::runtime_error when the display cannot be opened or lacks XTest.
-    explicit XClient(const std::string& displayName);
+    // Connects with the display's cookie, or, when it has no authority file,
+    // as any program of this process's environment would (XAUTHORITY). Throws
+    // std::runtime_error when the display cannot be opened or lacks XTest.
+    explicit XClient(const XDisplayAccess& display);
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;

@@ -4,6 +4,8 @@
 //
 //   typist DISPLAY REPEATS KEY...   KEY is an X key name (x, t, Up...), or
 //                                   shift+NAME to hold Shift around it
+//
+// The display's cookie is in the file XAUTHORITY names, as for any X client.
 
 #include "XClient.h"
 
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
         taps.push_back(tap);
     }
     try {
-        XClient user(argv[1]);
+        XClient user(XDisplayAccess{argv[1], ""});
         const long repeats = std::stol(argv[2]);
         for (long round = 0; round < repeats; ++round) {
             for (const Tap& tap : taps) {

@@ -37,16 +37,25 @@ default_floating_border none
 exec %s
 )";
 
-// Run by sway once it is up, as sway's own user: lets root's clients into
-// Xwayland once it takes connections, then says where Xwayland is. The file
-// appears whole, so whoever sees it can read it.
+// Run by sway once it is up, as sway's own user: waits until Xwayland takes
+// connections (xhost, asking only, presents the cookie as any client does),
+// then says where Xwayland is. The file appears whole, so whoever sees it can
+// read it.
 constexpr const char* kSetUp = R"(#!/bin/sh
 cd '%s'
 for attempt in $(seq 200); do
-  xhost +si:localuser:root > xhost.log 2>&1 && break
+  xhost > xhost.log 2>&1 && break
   sleep 0.05
 done
 echo "$DISPLAY" > display.new && mv display.new display
+)";
+
+// wlroots starts the Xwayland that WLR_XWAYLAND names, with arguments of its
+// own and no -auth: this one adds the desktop's cookie. (Without it, Xwayland
+// admits any client of its own user, and sway's user would have to let
+// root's clients in with xhost.)
+constexpr const char* kXwayland = R"(#!/bin/sh
+exec Xwayland "$@" -auth '%s'
 )";
 
 // jq's filter for the first container titled $title in sway's tree: where
@@ -67,22 +76,62 @@ bool isRoot() {
     return geteuid() == 0;
 }
 
+// Whether a user of no group of the folders on the way can get into `folder`:
+// every one of them lets others through.
+bool othersCanEnter(const fs::path& folder) {
+    fs::path walked;
+    for (const fs::path& part : fs::absolute(folder)) {
+        walked /= part;
+        struct stat status {};
+        if (::stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives the file to nobody when we are root: sway's user must be able to read it.
+void giveToSwaysUser(const std::string& path) {
+    if (isRoot() && chown(path.c_str(), kNobody, kNobody) != 0) {
+        throw std::runtime_error("cannot give " + path + " to nobody");
+    }
+}
+
+void writeScript(const std::string& path, const std::string& text) {
+    writeFileBytes(path, text);
+    chmod(path.c_str(), 0755);
+}
+
 } // namespace
 
-SwayDesktop::SwayDesktop(int scale) : mScale(scale) {
+// A private TMPDIR of root's (mode 0700, as mktemp -d makes it) keeps nobody
+// out of any folder made in it; /tmp lets everyone in, to their own folders.
+fs::path SwayDesktop::runtimeParent() {
+    const fs::path temporary = fs::temp_directory_path();
+    return !isRoot() || othersCanEnter(temporary) ? temporary : fs::path("/tmp");
+}
+
+// The runtime folder, the scripts, the configuration and the cookie, for sway
+// to find when it starts.
+void SwayDesktop::writeFiles() {
     const fs::path runtime = mRuntime.path();
     // XDG_RUNTIME_DIR: the compositor's user's own, and no one else's.
-    if (isRoot() && chown(runtime.c_str(), kNobody, kNobody) != 0) {
-        throw std::runtime_error("cannot give " + runtime.string() + " to nobody");
-    }
+    giveToSwaysUser(runtime.string());
     chmod(runtime.c_str(), 0700);
+    XAuthority::writeCookieFile(mRuntime.file(kAuthorityFile));
+    giveToSwaysUser(mRuntime.file(kAuthorityFile));
+    writeScript(mRuntime.file("xwayland.sh"), formatted(kXwayland, mRuntime.file(kAuthorityFile)));
     const std::string setUp = mRuntime.file("set-up.sh");
-    writeFileBytes(setUp, formatted(kSetUp, runtime.string()));
-    chmod(setUp.c_str(), 0755);
+    writeScript(setUp, formatted(kSetUp, runtime.string()));
     const std::string physical =
-        std::to_string(kOutputWidth * scale) + "x" + std::to_string(kOutputHeight * scale);
-    writeFileBytes(mRuntime.file("config"), formatted(kOutput, physical) + std::to_string(scale) +
+        std::to_string(kOutputWidth * mScale) + "x" + std::to_string(kOutputHeight * mScale);
+    writeFileBytes(mRuntime.file("config"), formatted(kOutput, physical) + std::to_string(mScale) +
                                                 formatted(kConfig, setUp));
+}
+
+SwayDesktop::SwayDesktop(int scale) : mScale(scale) {
+    writeFiles();
+    const fs::path runtime = mRuntime.path();
 
     ChildProcess::Launch launch;
     if (isRoot()) {
@@ -91,10 +140,13 @@ SwayDesktop::SwayDesktop(int scale) : mScale(scale) {
     launch.arguments.insert(launch.arguments.end(), {"sway", "-c", mRuntime.file("config")});
     launch.program = launch.arguments.front();
     // Nothing of an outer desktop (sway would open its output as a window
-    // there), and a runtime folder and home of sway's user's own.
+    // there), a runtime folder and home of sway's user's own, and the cookie
+    // for Xwayland and for the set-up script.
     launch.environment = ChildProcess::environmentFor(
         {"XDG_RUNTIME_DIR=" + runtime.string(), "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-         "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1", "HOME=" + runtime.string()});
+         "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1", "HOME=" + runtime.string(),
+         "WLR_XWAYLAND=" + mRuntime.file("xwayland.sh"),
+         "XAUTHORITY=" + mRuntime.file(kAuthorityFile)});
     launch.workingDirectory = runtime.string();
     launch.stdoutPath = mRuntime.file("sway.log");
     launch.stderrPath = mRuntime.file("sway.err");
@@ -135,8 +187,11 @@ void SwayDesktop::waitForSockets() {
 }
 
 std::vector<std::string> SwayDesktop::clientEnvironment() const {
-    return {"XDG_RUNTIME_DIR=" + mRuntime.path().string(), "WAYLAND_DISPLAY=" + mSocketName,
-            "DISPLAY=" + mXDisplay};
+    std::vector<std::string> entries = {"XDG_RUNTIME_DIR=" + mRuntime.path().string(),
+                                        "WAYLAND_DISPLAY=" + mSocketName};
+    const std::vector<std::string> x = xDisplay().environment();
+    entries.insert(entries.end(), x.begin(), x.end());
+    return entries;
 }
 
 std::string SwayDesktop::socketPath() const {

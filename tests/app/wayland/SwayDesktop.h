@@ -3,7 +3,9 @@
 #include "ChildProcess.h"
 #include "Image.h"
 #include "ScratchFolder.h"
+#include "XAuthority.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +18,10 @@
 // window floating at the size it asks for.
 //
 // sway refuses to run as root; as root it runs as nobody, in a runtime folder
-// of nobody's, and lets root's clients in to its Xwayland (which otherwise
-// admits its own user only). The runtime folder also holds its logs, and is
-// kept when the test fails.
+// of nobody's. Its Xwayland admits only the clients given the desktop's
+// cookie, whoever runs them, as the tests' own X servers do (XAuthority.h).
+// The runtime folder also holds its logs and the authority file, and is kept
+// when the test fails.
 class SwayDesktop {
 public:
     struct Rectangle {
@@ -34,8 +37,10 @@ public:
     SwayDesktop(const SwayDesktop&) = delete;
     SwayDesktop& operator=(const SwayDesktop&) = delete;
 
-    // XDG_RUNTIME_DIR, WAYLAND_DISPLAY and DISPLAY for a client of this desktop.
+    // XDG_RUNTIME_DIR, WAYLAND_DISPLAY, DISPLAY and XAUTHORITY for a client of this desktop.
     std::vector<std::string> clientEnvironment() const;
+    // Xwayland's ":N" and the authority file with its cookie.
+    XDisplayAccess xDisplay() const { return {mXDisplay, mRuntime.file(kAuthorityFile)}; }
     // The compositor's socket, for a client connected by path.
     std::string socketPath() const;
 
@@ -57,9 +62,16 @@ private:
     // program, are in the runtime folder.
     std::optional<std::string> run(const std::vector<std::string>& command);
     void waitForSockets();
+    void writeFiles();
+
+    static constexpr const char* kAuthorityFile = "xauthority";
+
+    // Where the runtime folder goes: the temporary directory, unless sway's
+    // user cannot get there.
+    static std::filesystem::path runtimeParent();
 
     int mScale;
-    ScratchFolder mRuntime{"viewer-wayland"};
+    ScratchFolder mRuntime{"viewer-wayland", runtimeParent()};
     std::unique_ptr<ChildProcess> mSway;
     std::string mSocketName; // wayland-N, in the runtime folder
     std::string mIpcSocket;  // sway-ipc.*.sock, for swaymsg

@@ -1,0 +1,67 @@
+// A GL test whose display takes the connection and then never answers (its
+// server stopped, here with SIGSTOP) fails on its own within its set-up's
+// deadline, naming the display and the step, rather than waiting in xcb
+// until CTest's timeout ends it with nothing said.
+#include "ChildProcess.h"
+#include "Deadlines.h"
+#include "FileBytes.h"
+#include "ScratchFolder.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// GlTestContext's deadline for its connections, scaled in the GL program as here.
+constexpr auto kSetUpDeadline = 10s;
+// How long past its deadline the program may take to end: only the time to
+// write its message and exit.
+constexpr auto kEndingGrace = 10s;
+
+// Stopped for the test's span, so that a new connection is taken by the
+// kernel and never answered; continued before it is stopped for good.
+class StoppedServer {
+public:
+    explicit StoppedServer(XvfbServer& server) : mServer(server) { ::kill(mServer.pid(), SIGSTOP); }
+    ~StoppedServer() { ::kill(mServer.pid(), SIGCONT); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+
+private:
+    XvfbServer& mServer;
+};
+
+TEST(GlSetUpDeadline, EndsTheTestNamingTheDisplayThatNeverAnswers) {
+    ScratchFolder scratch("viewer-gl-deadline");
+    XvfbServer server(scratch.file("xvfb.log"), scratch.file("xauthority"));
+    const StoppedServer stopped(server);
+
+    ChildProcess::Launch launch;
+    launch.program = VIEWER_GL_TEST_PROGRAM;
+    launch.arguments = {VIEWER_GL_TEST_PROGRAM};
+    launch.environment = ChildProcess::environmentFor(server.display().environment());
+    launch.stderrPath = scratch.file("stderr.txt");
+    ChildProcess program(launch);
+    const std::optional<int> status =
+        program.waitForExit(scaledDeadline(kSetUpDeadline) + scaledDeadline(kEndingGrace));
+
+    ASSERT_TRUE(status.has_value()) << "still connecting after its deadline";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << ChildProcess::describe(*status);
+    const std::string seconds = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(scaledDeadline(kSetUpDeadline)).count());
+    const std::string expected = "GL test set-up: could not connect to DISPLAY '" +
+                                 server.displayName() + "' within " + seconds +
+                                 " s (stuck in SDL_Init)\n";
+    EXPECT_EQ(readFileBytes(scratch.file("stderr.txt")), expected);
+}
+
+} // namespace
