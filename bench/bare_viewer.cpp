@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <SDL.h>
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 
 #include <cstdio>
@@ -81,6 +82,8 @@ int main(int argc, char* argv[]) {
     if (context == nullptr) {
         fail("SDL_GL_CreateContext");
     }
+    // As the viewer's loader has it: the area check whose result nothing uses, off.
+    gImporter.SetPropertyBool(AI_CONFIG_PP_FD_CHECKAREA, false);
     readModel();
     glutInit(&argc, argv);
     waitForClose();

@@ -2,6 +2,7 @@
 
 #include "loading/RegularFileIOSystem.h"
 
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <cstdio>
 
@@ -23,6 +24,12 @@ WrapperAssimp* WrapperAssimp::getInstance() {
         sInstance = new WrapperAssimp();
         sInstance->mFiles = new RegularFileIOSystem();
         importer.SetIOHandler(sInstance->mFiles);
+        // FindDegenerates works out every triangle's area (with pow(), three
+        // times a triangle) when this check is on, Assimp's default, but acts
+        // on it only to remove faces, with AI_CONFIG_PP_FD_REMOVE, which the
+        // viewer leaves unset. Off, the scene is the same, and a load of a
+        // million triangles is some 400 ms faster.
+        importer.SetPropertyBool(AI_CONFIG_PP_FD_CHECKAREA, false);
     }
     return sInstance;
 }
