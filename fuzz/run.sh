@@ -98,6 +98,11 @@ set_sanitizer_options
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/viewer-fuzz-run-XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
+# Mesa's shader cache stays in the build folder, not in the account's home.
+case "$build_dir" in
+  /*) export MESA_SHADER_CACHE_DIR="$build_dir/mesa-shader-cache" ;;
+  *) export MESA_SHADER_CACHE_DIR="$root/$build_dir/mesa-shader-cache" ;;
+esac
 
 if [ "${1:-}" = "--replay" ]; then
   shift
