@@ -46,8 +46,9 @@ function(viewer_decide_part option what)
   set(${option} OFF PARENT_SCOPE)
 endfunction()
 
-# The finds each part needs, quiet: a part's own CMakeLists.txt finds them again,
-# REQUIRED, once the part is decided.
+# The finds each part needs, quiet, made once, here: called from the top
+# folder, they make imported targets that every folder sees, and a part is
+# built only when all of its finds succeeded.
 macro(viewer_find_test_packages)
   find_package(GTest QUIET)
   find_package(PNG QUIET)
@@ -55,8 +56,8 @@ macro(viewer_find_test_packages)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(XDRIVE QUIET IMPORTED_TARGET x11 xtst)
-    pkg_check_modules(WAYLAND_CLIENT_PROBE QUIET wayland-client)
-    pkg_check_modules(XKBCOMMON_PROBE QUIET xkbcommon)
+    pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
+    pkg_check_modules(XKBCOMMON QUIET IMPORTED_TARGET xkbcommon)
   endif()
   find_program(WAYLAND_SCANNER wayland-scanner)
   if(WAYLAND_SCANNER)

@@ -2,45 +2,50 @@
 # owns its kind's labels, environment, timeout and fixtures, so that a plain
 # `ctest --test-dir BUILD` (or `ctest -L KIND`) runs every test exactly as the
 # test script does, from any working directory and with or without a display.
+# Each function fails the configure on an argument it does not know.
 #
-#   viewer_unit_test(NAME SOURCES... [LIBRARIES...])        label unit
-#       GoogleTest program that needs no GL: it opens no window.
-#   viewer_gl_test(NAME SOURCES... [LIBRARIES...] [TIMEOUT s]
-#                  [PROPERTIES NAME VALUE...])                label gl
+#   viewer_unit_test(NAME SOURCES src... [LIBRARIES lib...])         label unit
+#       GoogleTest program that needs no GL: it opens no window. Each case is
+#       a CTest test of its own.
+#   viewer_gl_test(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s]
+#                  [EACH_CASE_ALONE] [PROPERTIES NAME VALUE...])     label gl
 #       GoogleTest program with one real Mesa context for the process (tests/
 #       support/GlTestMain.cpp), on DISPLAY or, without one, on the X server
-#       that the gl_display fixture starts for them all. TIMEOUT:
-#       of each case, 60 s unless given. PROPERTIES: further test properties
-#       of its cases.
-#   viewer_e2e_test(NAME SOURCES... [LIBRARIES...] [LABEL l] [TIMEOUT s] [HEAVY]
-#                   [PROPERTIES NAME VALUE...])
+#       that the gl_display fixture starts for them all. The program is one
+#       CTest test, its cases run in one process, and its output keeps
+#       GoogleTest's line for each case; EACH_CASE_ALONE makes each case a
+#       CTest test of its own, in a fresh process. TIMEOUT: of the CTest
+#       test, 60 s unless given. PROPERTIES: further test properties.
+#   viewer_e2e_test(NAME SOURCES src... [LIBRARIES lib...] [LABEL l] [TIMEOUT s]
+#                   [HEAVY] [PROPERTIES NAME VALUE...])
 #       GoogleTest program that runs build/viewer under private X servers
-#       (label e2e unless LABEL says otherwise). HEAVY: keeps processors busy
-#       for long; never run beside another HEAVY one, and started first.
-#       PROPERTIES: further test properties of its cases.
-#   viewer_bench_smoke_test(NAME [COST c] COMMAND...)       label bench
-#       A benchmark run briefly from the repository root, on a display (the
-#       GL tests' shared one without DISPLAY); it fails only when the
-#       benchmark does. COST: its seconds, roughly, so that it starts early.
-#   viewer_fuzz_replay_test(NAME TARGET t INPUTS...)        label fuzz
-#       The fuzz target run once on each input file, on a display, as above.
-#   viewer_install_test(NAME SOURCES... LABEL l TIMEOUT s [COST c] [LIBRARIES...])  label l
+#       (label e2e unless LABEL says otherwise), each case a CTest test.
+#       HEAVY: keeps processors busy for long; never run beside another HEAVY
+#       one, and started first. PROPERTIES: further test properties of its
+#       cases.
+#   viewer_install_test(NAME SOURCES src... LABEL l TIMEOUT s [COST c]
+#                       [LIBRARIES lib...])                            label l
 #       GoogleTest program that installs or packages this build into scratch
 #       folders with CMake's own tools (cmake --install, cpack) and runs what
 #       came out under private X servers, as the end-to-end tests do. It is
 #       one CTest test, not one per case: its cases share what it made once.
-#       It gets CMAKE_COMMAND, CPACK_COMMAND, CTEST_COMMAND, VIEWER_BUILD_DIR (this build
-#       folder), VIEWER_VERSION (the project's) and VIEWER_HARDENED (1 when
+#       It gets VIEWER_VERSION (the project's) and VIEWER_HARDENED (1 when
 #       this build is hardened: optimised, neither sanitized nor fuzzing).
+#   viewer_bench_smoke_test(NAME [COST c] COMMAND program args...)   label bench
+#       A benchmark run briefly from the repository root, on a display (the
+#       GL tests' shared one without DISPLAY); it fails only when the
+#       benchmark does. COST: its seconds, roughly, so that it starts early.
+#   viewer_fuzz_replay_test(NAME TARGET t INPUTS file...)             label fuzz
+#       The fuzz target run once on each input file, on a display, as above.
 #
 # Every test also carries its folder's name as a label (events, render, app…).
 # Test programs find the committed files they read, and the programs they run,
-# through tests/support/BuildPaths.h; each runs in its own build folder.
+# through tests/harness/BuildPaths.h; each runs in its own build folder.
 #
 # Every test's timeout is multiplied by VIEWER_TEST_TIMEOUT_SCALE (4 in a
 # sanitized build, 1 otherwise), and every test gets that scale in its
 # environment under the same name: the harness multiplies its own deadlines by
-# it (tests/support/Deadlines.h), so that they grow as CTest's do.
+# it (tests/harness/Deadlines.h), so that they grow as CTest's do.
 #
 # Sanitized builds (VIEWER_SANITIZE): every test also gets the sanitizer
 # options, the preloaded keep_libraries_loaded library and the report folder in
@@ -118,6 +123,7 @@ set(VIEWER_SHARED_DISPLAY_FILE ${PROJECT_BINARY_DIR}/shared-display.txt)
 function(viewer_set_test_properties)
   cmake_parse_arguments(PARSE_ARGV 0 arg "SHARED_DISPLAY" "CASES_OF;TIMEOUT"
     "NAMES;LABELS;PROPERTIES")
+  viewer_reject_unknown_arguments(viewer_set_test_properties "${arg_NAMES}${arg_CASES_OF}")
   math(EXPR timeout "${arg_TIMEOUT} * ${VIEWER_TEST_TIMEOUT_SCALE}")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(names LABELS TIMEOUT)
@@ -161,45 +167,85 @@ function(viewer_set_test_properties)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# A GoogleTest program whose every case is a CTest test.
-function(viewer_add_gtest_program name label timeout)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "SHARED_DISPLAY" "" "SOURCES;LIBRARIES;PROPERTIES")
+# Fails the configure when the calling helper was given an argument it does
+# not know (arg_UNPARSED_ARGUMENTS), or a keyword without its value: a typo such
+# as TIMEOUTS 120 would otherwise pass for a source file or a library.
+# An empty PROPERTIES is no mistake: the helpers pass on what they were given.
+macro(viewer_reject_unknown_arguments helper name)
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${helper}(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  list(REMOVE_ITEM arg_KEYWORDS_MISSING_VALUES PROPERTIES)
+  if(arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${helper}(${name}): no value for ${arg_KEYWORDS_MISSING_VALUES}")
+  endif()
+endmacro()
+
+# The compile options of the tests' and the harness's own code, set on the
+# calling folder. Where the program is optimised, -Og takes a fraction of -O2's
+# code generation over GoogleTest's macros and keeps the stacks that -g,
+# valgrind and the sanitizers report; in a sanitized build -O0 takes less
+# still, and the test code is not what is being checked there. The program's
+# units, the tools and the benchmarks keep their flags.
+function(viewer_use_test_code_flags)
+  if(VIEWER_SANITIZE)
+    add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  else()
+    add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+  endif()
+  add_compile_options(-Winvalid-pch)
+endfunction()
+
+# A GoogleTest program, made of SOURCES and linked with LIBRARIES.
+function(viewer_add_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
   target_precompile_headers(${name} REUSE_FROM viewer_test_pch_owner)
+endfunction()
+
+# Makes each case of the GoogleTest program NAME a CTest test of its own, with
+# the properties viewer_set_test_properties gives (the remaining arguments).
+function(viewer_test_each_case name)
   # Listing the cases starts no display and no context; a sanitized program
   # may still take a while to load its libraries on a busy machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_cases)
-  set(shared_display)
-  if(arg_SHARED_DISPLAY)
-    set(shared_display SHARED_DISPLAY)
-  endif()
-  viewer_set_test_properties(CASES_OF ${name} LABELS ${label} TIMEOUT ${timeout}
-    ${shared_display} PROPERTIES ${arg_PROPERTIES})
+  viewer_set_test_properties(CASES_OF ${name} ${ARGN})
 endfunction()
 
 function(viewer_unit_test name)
-  viewer_add_gtest_program(${name} unit 60
-    SOURCES ${ARGN}
-    LIBRARIES viewer_test_support GTest::gtest_main)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  viewer_reject_unknown_arguments(viewer_unit_test ${name})
+  viewer_add_test_program(${name} SOURCES ${arg_SOURCES}
+    LIBRARIES viewer_test_support GTest::gtest_main ${arg_LIBRARIES})
+  viewer_test_each_case(${name} LABELS unit TIMEOUT 60)
 endfunction()
 
 function(viewer_gl_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "LIBRARIES;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EACH_CASE_ALONE" "TIMEOUT" "SOURCES;LIBRARIES;PROPERTIES")
+  viewer_reject_unknown_arguments(viewer_gl_test ${name})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 60)
   endif()
-  viewer_add_gtest_program(${name} gl ${arg_TIMEOUT} SHARED_DISPLAY
-    SOURCES ${arg_UNPARSED_ARGUMENTS}
-    LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES}
-    PROPERTIES ${arg_PROPERTIES})
+  viewer_add_test_program(${name} SOURCES ${arg_SOURCES}
+    LIBRARIES viewer_gl_test_main viewer_test_support ${arg_LIBRARIES})
+  set(properties LABELS gl TIMEOUT ${arg_TIMEOUT} SHARED_DISPLAY PROPERTIES ${arg_PROPERTIES})
+  if(arg_EACH_CASE_ALONE)
+    viewer_test_each_case(${name} ${properties})
+    return()
+  endif()
+  # Starting a process costs far more than most GL cases do (in a sanitized
+  # build, some 0.7 s against 0.01 s), so the cases share one.
+  add_test(NAME ${name} COMMAND ${name})
+  viewer_set_test_properties(NAMES ${name} ${properties})
 endfunction()
 
 function(viewer_e2e_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAVY" "LABEL;TIMEOUT" "LIBRARIES;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEAVY" "LABEL;TIMEOUT" "SOURCES;LIBRARIES;PROPERTIES")
+  viewer_reject_unknown_arguments(viewer_e2e_test ${name})
   if(NOT arg_LABEL)
     set(arg_LABEL e2e)
   endif()
@@ -210,37 +256,19 @@ function(viewer_e2e_test name)
   if(arg_HEAVY)
     list(APPEND properties RESOURCE_LOCK viewer_e2e_heavy COST 1000)
   endif()
-  viewer_add_gtest_program(${name} ${arg_LABEL} ${arg_TIMEOUT}
-    SOURCES ${arg_UNPARSED_ARGUMENTS}
-    LIBRARIES viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES}
-    PROPERTIES ${properties})
+  viewer_add_test_program(${name} SOURCES ${arg_SOURCES}
+    LIBRARIES viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
   target_compile_definitions(${name} PRIVATE VIEWER_SANITIZED=$<BOOL:${VIEWER_SANITIZE}>)
   # The tests run the program itself: building them builds it.
   add_dependencies(${name} viewer)
-endfunction()
-
-function(viewer_bench_smoke_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COST" "")
-  add_test(NAME ${name} COMMAND run_on_display ${arg_UNPARSED_ARGUMENTS}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set(cost)
-  if(arg_COST)
-    set(cost PROPERTIES COST ${arg_COST})
-  endif()
-  viewer_set_test_properties(NAMES ${name} LABELS bench TIMEOUT 300 SHARED_DISPLAY ${cost})
-endfunction()
-
-function(viewer_fuzz_replay_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TARGET" "INPUTS")
-  add_test(NAME ${name} COMMAND run_on_display $<TARGET_FILE:${arg_TARGET}> ${arg_INPUTS})
-  viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300 SHARED_DISPLAY)
+  viewer_test_each_case(${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} PROPERTIES ${properties})
 endfunction()
 
 function(viewer_install_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;COST" "LIBRARIES")
-  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
-  target_precompile_headers(${name} REUSE_FROM viewer_test_pch_owner)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TIMEOUT;COST" "SOURCES;LIBRARIES")
+  viewer_reject_unknown_arguments(viewer_install_test ${name})
+  viewer_add_test_program(${name} SOURCES ${arg_SOURCES}
+    LIBRARIES viewer_e2e_harness GTest::gtest_main ${arg_LIBRARIES})
   target_compile_definitions(${name} PRIVATE
     VIEWER_VERSION="${PROJECT_VERSION}"
     VIEWER_HARDENED=${VIEWER_HARDENED})
@@ -254,11 +282,32 @@ function(viewer_install_test name)
   viewer_set_test_properties(NAMES ${name} LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${cost})
 endfunction()
 
-# Writes the header of this build's paths that tests/support/BuildPaths.cpp
-# reads, and the list of the program's own source files, relative to the
-# source tree. Called once every target is known, so that programs of optional
-# parts are found when built.
-function(viewer_write_build_paths)
+function(viewer_bench_smoke_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COST" "COMMAND")
+  viewer_reject_unknown_arguments(viewer_bench_smoke_test ${name})
+  add_test(NAME ${name} COMMAND run_on_display ${arg_COMMAND}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set(cost)
+  if(arg_COST)
+    set(cost PROPERTIES COST ${arg_COST})
+  endif()
+  viewer_set_test_properties(NAMES ${name} LABELS bench TIMEOUT 300 SHARED_DISPLAY ${cost})
+endfunction()
+
+function(viewer_fuzz_replay_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TARGET" "INPUTS")
+  viewer_reject_unknown_arguments(viewer_fuzz_replay_test ${name})
+  add_test(NAME ${name} COMMAND run_on_display $<TARGET_FILE:${arg_TARGET}> ${arg_INPUTS})
+  viewer_set_test_properties(NAMES ${name} LABELS fuzz TIMEOUT 300 SHARED_DISPLAY)
+endfunction()
+
+# Gives tests/harness/BuildPaths.cpp this build's paths, as compile definitions
+# of that one unit (no other unit's compile command names an absolute path, so
+# a compiler cache serves a second clone at another path), and writes the list
+# of the program's own source files, relative to the source tree. Called once
+# every target is known, so that programs of optional parts are found when
+# built.
+function(viewer_define_build_paths)
   set(sources_list ${PROJECT_BINARY_DIR}/viewer-sources.txt)
   set(sources)
   foreach(target viewer_objects viewer)
@@ -276,25 +325,20 @@ function(viewer_write_build_paths)
   if(TARGET bare_viewer)
     set(bare_viewer "$<TARGET_FILE:bare_viewer>")
   endif()
-  set(values
-    "kSourceDir=${PROJECT_SOURCE_DIR}"
-    "kBuildDir=${PROJECT_BINARY_DIR}"
-    "kViewer=$<TARGET_FILE:viewer>"
-    "kTypist=$<TARGET_FILE:typist>"
-    "kMakeGreekSculpture=$<TARGET_FILE:make_greek_sculpture>"
-    "kMakeIcons=$<TARGET_FILE:make_icons>"
-    "kBareViewer=${bare_viewer}"
-    "kCmake=${CMAKE_COMMAND}"
-    "kCpack=${CMAKE_CPACK_COMMAND}"
-    "kCtest=${CMAKE_CTEST_COMMAND}"
-    "kViewerSources=${sources_list}")
-  set(header "#pragma once\n// This build's paths, written by CMake (cmake/ViewerTests.cmake).\n")
-  foreach(value IN LISTS values)
-    string(FIND "${value}" "=" at)
-    string(SUBSTRING "${value}" 0 ${at} name)
-    math(EXPR at "${at} + 1")
-    string(SUBSTRING "${value}" ${at} -1 path)
-    string(APPEND header "constexpr const char* ${name} = R\"path(${path})path\";\n")
-  endforeach()
-  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/BuildPathsOfThisBuild.h CONTENT "${header}")
+  set(paths
+    "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "BUILD_DIR=${PROJECT_BINARY_DIR}"
+    "PROGRAM=$<TARGET_FILE:viewer>"
+    "TYPIST=$<TARGET_FILE:typist>"
+    "MAKE_GREEK_SCULPTURE=$<TARGET_FILE:make_greek_sculpture>"
+    "MAKE_ICONS=$<TARGET_FILE:make_icons>"
+    "BARE_VIEWER=${bare_viewer}"
+    "CMAKE=${CMAKE_COMMAND}"
+    "CPACK=${CMAKE_CPACK_COMMAND}"
+    "CTEST=${CMAKE_CTEST_COMMAND}"
+    "SOURCES_LIST=${sources_list}")
+  # Raw string literals, so that any path reads as it is.
+  list(TRANSFORM paths REPLACE "^([A-Z_]+)=(.*)$" "VIEWER_\\1=R\"path(\\2)path\"")
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/tests/harness/BuildPaths.cpp
+    TARGET_DIRECTORY viewer_build_paths APPEND PROPERTY COMPILE_DEFINITIONS ${paths})
 endfunction()

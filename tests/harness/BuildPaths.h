@@ -1,8 +1,8 @@
 #pragma once
 
 // Where this build's files are: the source tree, the build folder, the
-// programs the tests run and the tools they call. CMake writes them into a
-// header that BuildPaths.cpp alone reads, so that no other unit's compile
+// programs the tests run and the tools they call. CMake hands them to
+// BuildPaths.cpp alone, as compile definitions, so that no other unit's compile
 // command names an absolute path: a compiler cache then serves a second clone
 // at another path with every other unit. A program this build does not make
 // (the bare viewer without the benchmarks) is an empty path.
