@@ -69,6 +69,13 @@ function(viewer_test_environment out)
   # tests start: here it stays in the build folder.
   set(always "VIEWER_TEST_TIMEOUT_SCALE=${VIEWER_TEST_TIMEOUT_SCALE}"
     "MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa-shader-cache")
+  # The builds a test makes compile through this build's compiler cache:
+  # CMake reads a new build's launchers from these.
+  foreach(language C CXX)
+    if(CMAKE_${language}_COMPILER_LAUNCHER)
+      list(APPEND always "CMAKE_${language}_COMPILER_LAUNCHER=${CMAKE_${language}_COMPILER_LAUNCHER}")
+    endif()
+  endforeach()
   if(NOT VIEWER_SANITIZE)
     set(${out} ${always} PARENT_SCOPE)
     return()

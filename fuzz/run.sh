@@ -27,9 +27,8 @@ read -r -a extra_args <<<"${FUZZ_ARGS:-}"
 
 build() {
   scripts/deps.sh test
-  CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVIEWER_WARNINGS_AS_ERRORS=ON -DVIEWER_BUILD_FUZZERS=ON -DVIEWER_BUILD_TESTS=OFF \
-    -DVIEWER_BUILD_BENCHMARKS=OFF >/dev/null
+  # The fuzz preset of CMakePresets.json, in this build folder.
+  cmake --preset fuzz -B "$build_dir" >/dev/null
   cmake --build "$build_dir" --target load_model_fuzzer -j "$(nproc)"
 }
 

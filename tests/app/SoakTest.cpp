@@ -291,7 +291,7 @@ TEST(Soak, StaysResponsiveWithFlatMemoryAndClosesMidStorm) {
     // Every key-down is echoed, also those just before the close request: the
     // loop drains its queue before it ends.
     EXPECT_GE(keyEchoes(session), keyDownsBeforeClose);
-    if constexpr (VIEWER_SANITIZED) {
+    if (VIEWER_SANITIZED) {
         // The sanitizers' quarantine and shadow memory grow with every allocation.
         std::cout << "resident memory not judged: the viewer is built with sanitizers\n";
     } else {

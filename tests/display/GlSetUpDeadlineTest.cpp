@@ -16,12 +16,15 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// GlTestContext's deadline for its connections, scaled in the GL program as here.
+// GlTestContext's deadline for its connections. The GL program runs with the
+// scale at 1, whatever the build: its wait is the one thing measured here, and
+// a sanitized build would otherwise spend four times as long on it.
 constexpr auto kSetUpDeadline = 10s;
 // How long past its deadline the program may take to end: only the time to
 // write its message and exit.
@@ -48,16 +51,17 @@ TEST(GlSetUpDeadline, EndsTheTestNamingTheDisplayThatNeverAnswers) {
     ChildProcess::Launch launch;
     launch.program = VIEWER_GL_TEST_PROGRAM;
     launch.arguments = {VIEWER_GL_TEST_PROGRAM};
-    launch.environment = ChildProcess::environmentFor(server.display().environment());
+    std::vector<std::string> environment = server.display().environment();
+    environment.emplace_back("VIEWER_TEST_TIMEOUT_SCALE=1");
+    launch.environment = ChildProcess::environmentFor(environment);
     launch.stderrPath = scratch.file("stderr.txt");
     ChildProcess program(launch);
     const std::optional<int> status =
-        program.waitForExit(scaledDeadline(kSetUpDeadline) + scaledDeadline(kEndingGrace));
+        program.waitForExit(kSetUpDeadline + scaledDeadline(kEndingGrace));
 
     ASSERT_TRUE(status.has_value()) << "still connecting after its deadline";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << ChildProcess::describe(*status);
-    const std::string seconds = std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(scaledDeadline(kSetUpDeadline)).count());
+    const std::string seconds = std::to_string(kSetUpDeadline.count());
     const std::string expected = "GL test set-up: could not connect to DISPLAY '" +
                                  server.displayName() + "' within " + seconds +
                                  " s (stuck in SDL_Init)\n";
