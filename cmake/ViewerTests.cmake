@@ -123,6 +123,21 @@ endfunction()
 # setup (tests/support/shared_display.cpp), which writes its display into this file.
 set(VIEWER_SHARED_DISPLAY_FILE ${PROJECT_BINARY_DIR}/shared-display.txt)
 
+# Fails the configure when the calling helper was given an argument it does
+# not know (arg_UNPARSED_ARGUMENTS), or a keyword without its value: a typo such
+# as TIMEOUTS 120 would otherwise pass for a source file or a library.
+# An empty PROPERTIES is no mistake: the helpers pass on what they were given.
+macro(viewer_reject_unknown_arguments helper name)
+  if(arg_UNPARSED_ARGUMENTS)
+    list(JOIN arg_UNPARSED_ARGUMENTS " " unknown)
+    message(FATAL_ERROR "${helper}(${name}): unknown arguments: ${unknown}")
+  endif()
+  list(REMOVE_ITEM arg_KEYWORDS_MISSING_VALUES PROPERTIES)
+  if(arg_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${helper}(${name}): no value for ${arg_KEYWORDS_MISSING_VALUES}")
+  endif()
+endmacro()
+
 # Labels, timeout, environment and fixtures of the tests NAMES (known now) or of
 # the cases a GoogleTest program lists at test time (CASES_OF target).
 # SHARED_DISPLAY: they draw on the gl_display fixture's X server when there is
@@ -174,20 +189,6 @@ function(viewer_set_test_properties)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# Fails the configure when the calling helper was given an argument it does
-# not know (arg_UNPARSED_ARGUMENTS), or a keyword without its value: a typo such
-# as TIMEOUTS 120 would otherwise pass for a source file or a library.
-# An empty PROPERTIES is no mistake: the helpers pass on what they were given.
-macro(viewer_reject_unknown_arguments helper name)
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "${helper}(${name}): unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  list(REMOVE_ITEM arg_KEYWORDS_MISSING_VALUES PROPERTIES)
-  if(arg_KEYWORDS_MISSING_VALUES)
-    message(FATAL_ERROR "${helper}(${name}): no value for ${arg_KEYWORDS_MISSING_VALUES}")
-  endif()
-endmacro()
-
 # The compile options of the tests' and the harness's own code, set on the
 # calling folder. Where the program is optimised, -Og takes a fraction of -O2's
 # code generation over GoogleTest's macros and keeps the stacks that -g,
@@ -203,9 +204,27 @@ function(viewer_use_test_code_flags)
   add_compile_options(-Winvalid-pch)
 endfunction()
 
-# A GoogleTest program, made of SOURCES and linked with LIBRARIES.
+# A GoogleTest program, made of SOURCES and linked with LIBRARIES. Every source
+# must be a file and every library a target: a misspelt keyword after SOURCES or
+# LIBRARIES would otherwise be taken for one.
 function(viewer_add_test_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "${name}: no SOURCES")
+  endif()
+  foreach(source IN LISTS arg_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${name}: SOURCES names ${source}, which is no file here "
+        "(a misspelt keyword?)")
+    endif()
+  endforeach()
+  foreach(library IN LISTS arg_LIBRARIES)
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "${name}: LIBRARIES names ${library}, which is no target defined "
+        "above (a misspelt keyword?)")
+    endif()
+  endforeach()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
   target_precompile_headers(${name} REUSE_FROM viewer_test_pch_owner)

@@ -13,7 +13,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
-  python3 clang clang-tidy libclang-rt-14-dev valgrind ccache
+  python3 clang clang-tidy libclang-rt-14-dev valgrind ccache ninja-build
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base blhc git
   strace
