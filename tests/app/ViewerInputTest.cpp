@@ -3,6 +3,7 @@
 // next frame shows, and scene keys switch scenes while the solar system turns.
 #include "CameraProjection.h"
 #include "CaseTable.h"
+#include "Comparisons.h"
 #include "ScenePictures.h"
 #include "ViewerSession.h"
 
@@ -18,12 +19,6 @@ using Vec3 = CameraProjection::Vec3;
 
 constexpr unsigned int kLeftButton = XClient::kLeftButton;
 constexpr unsigned int kRightButton = XClient::kRightButton;
-
-// How far the dark pixels' centroid may lie from where the changed camera puts
-// it: the wires rasterize a little differently after each camera change, which
-// moves it by up to half a pixel here; the smallest move of the aim point, 5
-// units, moves the picture by some 40 pixels.
-constexpr double kCentroidTolerance = 1.5; // pixels
 
 // The frame drawn by the key pressed before, measured: where its dark pixels
 // centre and how far they spread.
@@ -79,14 +74,8 @@ struct CameraKey : NamedCase {
     XClient::KeySym key;
     bool shift;
     CameraProjection camera; // what the camera must be after the key
-    // Moving the eye sideways turns the teapot a little, which changes how its
-    // wires overlap and so how their pixels spread; moving it along the line of
-    // sight or changing the opening angle only scales the picture.
-    double spreadTolerance;
+    double spreadTolerance;  // relative (Comparisons.h)
 };
-
-constexpr double kTurns = 0.08;
-constexpr double kScales = 0.01;
 
 const CameraProjection kStart = CameraProjection::atStart();
 
@@ -106,8 +95,7 @@ TEST_P(CameraKeys, NextFrameShowsTheChangedCamera) {
     ASSERT_GT(after.differingPixels(before), 0) << "no new frame drawn";
     const Measure expected = predicted(measure(before), kStart, key.camera);
     const Measure actual = measure(after);
-    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, kCentroidTolerance);
-    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, kCentroidTolerance);
+    EXPECT_PRED_FORMAT3(nearPoint, actual.centroid, expected.centroid, kPredictedCentroidTolerance);
     EXPECT_NEAR(actual.spread / expected.spread, 1.0, key.spreadTolerance);
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
@@ -116,26 +104,26 @@ TEST_P(CameraKeys, NextFrameShowsTheChangedCamera) {
 // From the start camera: eye (0, 0, -5400), aim (0, 0, 0), opening angle
 // 0.8726646259971648 (50 degrees in radians, which GLU reads as degrees).
 const CameraKey kCameraKeys[] = {
-    {{"X"}, XK_x, false, kStart.withEye({-100.0, 0.0, -5400.0}), kTurns},
-    {{"ShiftX"}, XK_x, true, kStart.withEye({100.0, 0.0, -5400.0}), kTurns},
-    {{"Y"}, XK_y, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
-    {{"ShiftY"}, XK_y, true, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
-    {{"Z"}, XK_z, false, kStart.withEye({0.0, 0.0, -5500.0}), kScales},
-    {{"ShiftZ"}, XK_z, true, kStart.withEye({0.0, 0.0, -5300.0}), kScales},
-    {{"Up"}, XK_Up, false, kStart.withEye({0.0, 100.0, -5400.0}), kTurns},
-    {{"Down"}, XK_Down, false, kStart.withEye({0.0, -100.0, -5400.0}), kTurns},
-    {{"Left"}, XK_Left, false, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
-    {{"Right"}, XK_Right, false, kStart.withTarget({0.0, 5.0, 0.0}), kScales},
-    {{"ShiftLeft"}, XK_Left, true, kStart.withTarget({0.0, -5.0, 0.0}), kScales},
+    {{"X"}, XK_x, false, kStart.withEye({-100.0, 0.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"ShiftX"}, XK_x, true, kStart.withEye({100.0, 0.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"Y"}, XK_y, false, kStart.withEye({0.0, -100.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"ShiftY"}, XK_y, true, kStart.withEye({0.0, 100.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"Z"}, XK_z, false, kStart.withEye({0.0, 0.0, -5500.0}), kZoomOrAimSpreadTolerance},
+    {{"ShiftZ"}, XK_z, true, kStart.withEye({0.0, 0.0, -5300.0}), kZoomOrAimSpreadTolerance},
+    {{"Up"}, XK_Up, false, kStart.withEye({0.0, 100.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"Down"}, XK_Down, false, kStart.withEye({0.0, -100.0, -5400.0}), kEyeSidewaysSpreadTolerance},
+    {{"Left"}, XK_Left, false, kStart.withTarget({0.0, -5.0, 0.0}), kZoomOrAimSpreadTolerance},
+    {{"Right"}, XK_Right, false, kStart.withTarget({0.0, 5.0, 0.0}), kZoomOrAimSpreadTolerance},
+    {{"ShiftLeft"}, XK_Left, true, kStart.withTarget({0.0, -5.0, 0.0}), kZoomOrAimSpreadTolerance},
     // e: -5400 * 1.1 + 0.
-    {{"E"}, XK_e, false, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
-    {{"ShiftE"}, XK_e, true, kStart.withEye({0.0, 0.0, -5940.0}), kScales},
+    {{"E"}, XK_e, false, kStart.withEye({0.0, 0.0, -5940.0}), kZoomOrAimSpreadTolerance},
+    {{"ShiftE"}, XK_e, true, kStart.withEye({0.0, 0.0, -5940.0}), kZoomOrAimSpreadTolerance},
     // r: (-5400 - 0) / 1.1.
-    {{"R"}, XK_r, false, kStart.withEye({0.0, 0.0, -4909.090909090909}), kScales},
+    {{"R"}, XK_r, false, kStart.withEye({0.0, 0.0, -4909.090909090909}), kZoomOrAimSpreadTolerance},
     // a: ten degrees off the angle, in radians: 40 degrees is 0.6981317007977318,
     // 60 degrees 1.0471975511965976.
-    {{"A"}, XK_a, false, kStart.withFovy(0.6981317007977318), kScales},
-    {{"ShiftA"}, XK_a, true, kStart.withFovy(1.0471975511965976), kScales},
+    {{"A"}, XK_a, false, kStart.withFovy(0.6981317007977318), kZoomOrAimSpreadTolerance},
+    {{"ShiftA"}, XK_a, true, kStart.withFovy(1.0471975511965976), kZoomOrAimSpreadTolerance},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, CameraKeys, ::testing::ValuesIn(kCameraKeys), CaseName());
@@ -183,10 +171,6 @@ INSTANTIATE_TEST_SUITE_P(Pairs, UndoingKeys, ::testing::ValuesIn(kUndoingPairs),
 
 const ViewerSession::PointerAt kPressAt{350, 350};
 
-// Moving the aim point by at most 40 units turns the line of sight by less
-// than half a degree, which changes how the teapot's wires overlap a little.
-constexpr double kAimMoveSpreadTolerance = 0.006;
-
 struct RightDrag : NamedCase {
     std::vector<ViewerSession::PointerAt> path;
     Vec3 target; // one world unit per pixel: x along x, y into depth
@@ -207,9 +191,8 @@ TEST_P(RightDrags, MoveTheAimPointSeenInTheNextFrame) {
     session.record(after, "after");
     const Measure expected = predicted(measure(before), kStart, kStart.withTarget(drag.target));
     const Measure actual = measure(after);
-    EXPECT_NEAR(actual.centroid.x, expected.centroid.x, kCentroidTolerance);
-    EXPECT_NEAR(actual.centroid.y, expected.centroid.y, kCentroidTolerance);
-    EXPECT_NEAR(actual.spread / expected.spread, 1.0, kAimMoveSpreadTolerance);
+    EXPECT_PRED_FORMAT3(nearPoint, actual.centroid, expected.centroid, kPredictedCentroidTolerance);
+    EXPECT_NEAR(actual.spread / expected.spread, 1.0, kAimDragSpreadTolerance);
     // A clean exit also lets a sanitized build check the session for leaks.
     EXPECT_TRUE(session.closesWithStatusZero());
 }
@@ -254,7 +237,7 @@ TEST_P(LeftDrags, TurnTheCameraAboutTheScene) {
 // turns about the aim point, so the central sphere stays put; the orbiting
 // one, 30 units along x, shows 30 cos(turn) units from it. Every row that turns
 // turns by 9 degrees or more, so that a turn twice as large as it must be moves
-// that sphere by some 9 pixels or more, past the picture's tolerance.
+// that sphere by some 9 pixels or more, past kScreenshotSphereCentroidTolerance.
 const LeftDrag kLeftDrags[] = {
     // 270 pixels: pi / 20 radians, 9 degrees; 30 cos 9 degrees = 29.63 units,
     // 30 cos 18 degrees = 28.53, 1.1 units or 9.4 pixels nearer the middle.

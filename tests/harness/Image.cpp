@@ -6,13 +6,6 @@
 #include <fstream>
 #include <utility>
 
-namespace {
-// Anti-aliasing is off, so lines are pure black; the margins only absorb
-// any dithering of the visual.
-constexpr int kDarkBelow = 96;
-constexpr int kWhiteAbove = 224;
-} // namespace
-
 Image::Image(int width, int height, std::vector<Rgb> pixels)
     : mWidth(width), mHeight(height), mPixels(std::move(pixels)) {}
 
@@ -23,12 +16,12 @@ Rgb Image::at(int x, int y) const {
 
 bool Image::isDark(int x, int y) const {
     const Rgb p = at(x, y);
-    return p.r < kDarkBelow && p.g < kDarkBelow && p.b < kDarkBelow;
+    return p.r < kDarkChannelBelow && p.g < kDarkChannelBelow && p.b < kDarkChannelBelow;
 }
 
 bool Image::isWhite(int x, int y) const {
     const Rgb p = at(x, y);
-    return p.r > kWhiteAbove && p.g > kWhiteAbove && p.b > kWhiteAbove;
+    return p.r > kWhiteChannelAbove && p.g > kWhiteChannelAbove && p.b > kWhiteChannelAbove;
 }
 
 Image::Region Image::clip(Region region) const {

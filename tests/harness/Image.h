@@ -13,9 +13,7 @@ public:
     struct Region {
         int x0, y0, x1, y1; // [x0, x1) x [y0, y1), clipped to the image
     };
-    struct Point {
-        double x, y;
-    };
+    using Point = PixelPoint; // compared with nearPoint (Comparisons.h)
     // Where the dark pixels of a region lie: centroid, spread and bounding box.
     struct DarkShape {
         int count = 0;
@@ -33,6 +31,7 @@ public:
     Rgb at(int x, int y) const;
     Region whole() const { return {0, 0, mWidth, mHeight}; }
 
+    // By the channel thresholds of Comparisons.h.
     bool isDark(int x, int y) const;
     bool isWhite(int x, int y) const;
     double whiteFraction(Region region) const;

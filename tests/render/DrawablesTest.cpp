@@ -22,7 +22,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,35 +79,6 @@ constexpr double kSolarScale = 1.0 / 50.0;
 // Central sphere vertices lie 10 from the origin, the orbiting sphere's at least
 // 25 (orbit radius 30, sphere radius 5).
 constexpr double kOrbitingSphereMinDistance = 17.5;
-
-// Feedback reports window coordinates in single precision. Near the window's
-// edge a float's step is 6e-5 pixel, which at 50 scene units per 350 pixels is
-// 1e-5 scene unit, and that step does not shrink for scene coordinates near 0,
-// so the relative rule of EXPECT_NEAR_VALUE does not fit them. A thousandth of
-// a unit is a hundred such steps, and still a fifth of the least move a fault
-// makes here: a turn off by a hundredth of a degree moves a point 30 units out
-// by 5e-3.
-constexpr double kFeedbackUnits = 1e-3;
-
-// Scene points recovered from feedback are near when every coordinate is within
-// kFeedbackUnits, the one absolute tolerance of the tests, for the reason
-// above; the failure reads as EXPECT_NEAR_VALUE's does.
-::testing::AssertionResult nearInScene(const char* observedText, const char*, const Vec3& observed,
-                                       const Vec3& expected) {
-    bool near = true;
-    for (std::size_t i = 0; i < observed.size(); ++i) {
-        near = near && std::abs(observed[i] - expected[i]) <= kFeedbackUnits;
-    }
-    if (near) {
-        return ::testing::AssertionSuccess();
-    }
-    std::ostringstream text;
-    text.precision(9);
-    text << observedText << ": expected (" << expected[0] << ", " << expected[1] << ", "
-         << expected[2] << "), observed (" << observed[0] << ", " << observed[1] << ", "
-         << observed[2] << ") within " << kFeedbackUnits << " scene unit";
-    return ::testing::AssertionFailure() << text.str();
-}
 
 struct SolarSystemVertices {
     std::vector<Vec3> central;
@@ -174,7 +144,8 @@ TEST_P(OrbitTest, OrbitingSphereIsWhereAQuarterOfTheAngleTakesIt) {
 
     const Vec3 centre = centroid(vertices.orbiting);
     EXPECT_PRED_FORMAT2(nearInScene, centre, c.centre);
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), kOrbitingRadius, kFeedbackUnits)
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.orbiting), kOrbitingRadius,
+                kFeedbackSceneTolerance)
         << "radius";
 }
 
@@ -187,7 +158,8 @@ TEST_P(OrbitTest, CentralSphereStaysAtTheOriginUnturned) {
 
     const Vec3 centre = centroid(vertices.central);
     EXPECT_PRED_FORMAT2(nearInScene, centre, (Vec3{0.0, 0.0, 0.0}));
-    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), kCentralRadius, kFeedbackUnits)
+    EXPECT_NEAR(largestDistanceFrom(centre, vertices.central), kCentralRadius,
+                kFeedbackSceneTolerance)
         << "radius";
     for (std::size_t i = 0; i < vertices.central.size(); ++i) {
         EXPECT_PRED_FORMAT2(nearInScene, vertices.central[i], atRest.central[i]) << "vertex " << i;
@@ -270,14 +242,6 @@ TEST_F(DrawablesTest, SolarSystemLeavesTheModelViewStackAsItFoundIt) {
 // pixels: 350 / 41.124 = 8.510814894306465 pixels per unit. The eye looks along
 // +z with +y up, so world +x points left in the picture and world +y up.
 
-// A pixel's index is half a pixel short of the middle of the area it covers, and
-// a rasterised line's pixels sit up to half a pixel either side of the exact
-// line: the mean of a wire sphere's dark pixels lies within a pixel and a half
-// of its projected centre, and a shape's outermost dark pixels within a pixel
-// and a half of its projected outline.
-constexpr double kCentrePixels = 1.5;
-constexpr double kEdgePixels = 1.5;
-
 struct Edges {
     double left, top, right, bottom;
 };
@@ -286,10 +250,10 @@ struct Edges {
 // projected outline.
 void expectDarkPixelsWithin(const Image& image, const Edges& expected) {
     const Image::Region bounds = image.darkShape(image.whole()).bounds;
-    EXPECT_NEAR(bounds.x0, expected.left, kEdgePixels) << "left edge";
-    EXPECT_NEAR(bounds.y0, expected.top, kEdgePixels) << "top edge";
-    EXPECT_NEAR(bounds.x1, expected.right, kEdgePixels) << "right edge";
-    EXPECT_NEAR(bounds.y1, expected.bottom, kEdgePixels) << "bottom edge";
+    EXPECT_NEAR(bounds.x0, expected.left, kBackBufferOutlineTolerance) << "left edge";
+    EXPECT_NEAR(bounds.y0, expected.top, kBackBufferOutlineTolerance) << "top edge";
+    EXPECT_NEAR(bounds.x1, expected.right, kBackBufferOutlineTolerance) << "right edge";
+    EXPECT_NEAR(bounds.y1, expected.bottom, kBackBufferOutlineTolerance) << "bottom edge";
 }
 
 struct Picture : NamedCase {
@@ -328,12 +292,12 @@ TEST_F(DrawablesTest, SolarSystemPictureShowsBothSpheresWhereTheCameraPutsThem) 
     // 30 sin(0.075 degrees) = 0.04 unit, a third of a pixel.
     const Image::DarkShape orbiting = image.darkShape({0, 0, 175, 700});
     ASSERT_GT(orbiting.count, 0) << "orbiting sphere";
-    EXPECT_NEAR(orbiting.centroid.x, 94.7, kCentrePixels);
-    EXPECT_NEAR(orbiting.centroid.y, 350.0, kCentrePixels);
+    EXPECT_PRED_FORMAT3(nearPoint, orbiting.centroid, (PixelPoint{94.7, 350.0}),
+                        kBackBufferSphereCentroidTolerance);
     const Image::DarkShape central = image.darkShape({175, 0, 700, 700});
     ASSERT_GT(central.count, 0) << "central sphere";
-    EXPECT_NEAR(central.centroid.x, 350.0, kCentrePixels);
-    EXPECT_NEAR(central.centroid.y, 350.0, kCentrePixels);
+    EXPECT_PRED_FORMAT3(nearPoint, central.centroid, (PixelPoint{350.0, 350.0}),
+                        kBackBufferSphereCentroidTolerance);
 
     // The central sphere's radius of 10 units is 85.1 pixels; the orbiting
     // sphere's far side, 35 units along +x, is 297.9 pixels left of the middle.

@@ -1,9 +1,10 @@
 #include "ScenePictures.h"
 
+#include "Comparisons.h"
 #include "ViewerFacts.h"
 
 #include <cmath>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -12,15 +13,8 @@ using ViewerFacts::kOrbitingRadius;
 using ViewerFacts::kOrbitRadius;
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kCentroidTolerance = 2.5; // pixels
-constexpr double kRadiusTolerance = 3.0;   // pixels
-// The teapot is not symmetric: its dark pixels centre a little off the origin.
-constexpr double kTeapotCentroidTolerance = 12.0;
-// freeglut's teapot of size s spans 3.2166 s from the handle to the spout's
-// tip (16.08 units at size 5); its outline in a picture this small is a pixel
-// or two off either way, and a teapot of another size is well outside.
-constexpr double kTeapotMinWidth = 2.8 * ViewerFacts::kTeapotSize; // world units
-constexpr double kTeapotMaxWidth = 3.8 * ViewerFacts::kTeapotSize;
+constexpr double kTeapotMinWidth = kTeapotLeastWidthInSizes * ViewerFacts::kTeapotSize; // units
+constexpr double kTeapotMaxWidth = kTeapotMostWidthInSizes * ViewerFacts::kTeapotSize;
 constexpr double kDrawnWhiteFraction = 0.85;
 
 Image::Region around(Image::Point centre, double halfSize) {
@@ -28,10 +22,6 @@ Image::Region around(Image::Point centre, double halfSize) {
             static_cast<int>(std::floor(centre.y - halfSize)),
             static_cast<int>(std::ceil(centre.x + halfSize)) + 1,
             static_cast<int>(std::ceil(centre.y + halfSize)) + 1};
-}
-
-double distance(Image::Point a, Image::Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 int darkOutside(const Image& picture, Image::Region a, Image::Region b) {
@@ -54,17 +44,22 @@ int darkOutside(const Image& picture, Image::Region a, Image::Region b) {
 ::testing::AssertionResult showsSphere(const Image& picture, const char* name, Image::Point centre,
                                        double radiusPixels) {
     const Image::DarkShape shape = picture.darkShape(around(centre, radiusPixels * 1.4));
-    std::ostringstream where;
-    where << name << " sphere expected at (" << centre.x << ", " << centre.y << "), radius "
-          << radiusPixels << " px; found " << shape.count << " dark pixels centred at ("
-          << shape.centroid.x << ", " << shape.centroid.y << "), "
-          << shape.bounds.x1 - shape.bounds.x0 << " px wide";
-    if (shape.count == 0 || distance(shape.centroid, centre) > kCentroidTolerance) {
-        return ::testing::AssertionFailure() << where.str();
+    if (shape.count == 0) {
+        return ::testing::AssertionFailure() << name << " sphere expected at (" << centre.x << ", "
+                                             << centre.y << "): no dark pixels there";
+    }
+    const std::string centroid = std::string(name) + " sphere's dark pixels' centroid";
+    ::testing::AssertionResult centred = nearPointByDistance(
+        centroid.c_str(), "", "", shape.centroid, centre, kScreenshotSphereCentroidTolerance);
+    if (!centred) {
+        return centred;
     }
     const double width = shape.bounds.x1 - shape.bounds.x0;
-    if (std::abs(width - 2.0 * radiusPixels) > 2.0 * kRadiusTolerance) {
-        return ::testing::AssertionFailure() << where.str();
+    if (std::abs(width - 2.0 * radiusPixels) > 2.0 * kScreenshotSphereRadiusTolerance) {
+        return ::testing::AssertionFailure()
+               << name << " sphere of radius " << radiusPixels << " px: its dark pixels are "
+               << width << " px wide, expected within " << 2.0 * kScreenshotSphereRadiusTolerance
+               << " px of " << 2.0 * radiusPixels;
     }
     return ::testing::AssertionSuccess();
 }
@@ -114,14 +109,20 @@ CameraProjection::Vec3 ScenePictures::orbitingSphereCentre(int framesDrawn) {
     const CameraProjection::Vec3 origin{0.0, 0.0, 0.0};
     const Image::Point centre = camera.toPixel(origin);
     const Image::DarkShape shape = picture.darkShape(picture.whole());
+    if (shape.count == 0) {
+        return ::testing::AssertionFailure()
+               << "teapot expected about (" << centre.x << ", " << centre.y << "): no dark pixels";
+    }
+    ::testing::AssertionResult centred =
+        nearPointByDistance("teapot's dark pixels' centroid", "", "", shape.centroid, centre,
+                            kScreenshotTeapotCentroidTolerance);
+    if (!centred) {
+        return centred;
+    }
     const double width = (shape.bounds.x1 - shape.bounds.x0) / camera.pixelsPerUnitAt(origin);
-    std::ostringstream found;
-    found << "teapot expected about (" << centre.x << ", " << centre.y << "); found " << shape.count
-          << " dark pixels centred at (" << shape.centroid.x << ", " << shape.centroid.y << "), "
-          << width << " units wide";
-    if (shape.count == 0 || distance(shape.centroid, centre) > kTeapotCentroidTolerance ||
-        width < kTeapotMinWidth || width > kTeapotMaxWidth) {
-        return ::testing::AssertionFailure() << found.str();
+    if (width < kTeapotMinWidth || width > kTeapotMaxWidth) {
+        return ::testing::AssertionFailure() << "teapot " << width << " units wide, expected "
+                                             << kTeapotMinWidth << " to " << kTeapotMaxWidth;
     }
     return ::testing::AssertionSuccess();
 }
