@@ -7,29 +7,19 @@
 // load. On an output scaled by 2, as a HiDPI screen is, the window is still
 // 700 x 700 and the pictures are the same once brought back to logical pixels.
 // GLUT still opens Xwayland's X display, as it would on a user's desktop.
-#include "BuildPaths.h"
 #include "CameraProjection.h"
-#include "ChildProcess.h"
-#include "Deadlines.h"
-#include "FileBytes.h"
 #include "Polling.h"
 #include "ScenePictures.h"
-#include "ScratchFolder.h"
 #include "SwayDesktop.h"
+#include "SwayUser.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
-#include "VirtualKeyboard.h"
-#include "VirtualPointer.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/input-event-codes.h>
+#include <X11/keysym.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,111 +33,47 @@ const std::string kLoadedLine = ViewerFacts::kLoadedLine;
 // CTest's timeouts are scaled (Deadlines.h).
 constexpr auto kAppearTimeout = 20s;
 constexpr auto kDrawTimeout = 10s;
-constexpr auto kExitTimeout = 15s;
-constexpr auto kPollInterval = 50ms; // a capture takes a few milliseconds
 const CameraProjection kStart = CameraProjection::atStart();
+
+ViewerSession::Options onSway(int scale) {
+    ViewerSession::Options options;
+    options.desktop = ViewerSession::Desktop::kSway;
+    options.outputScale = scale;
+    options.startTimeout = kAppearTimeout;
+    return options;
+}
 
 // A run of the viewer on a sway output of this scale.
 class WaylandRun : public ::testing::Test {
 protected:
-    explicit WaylandRun(int scale) : mDesktop(scale) {}
+    explicit WaylandRun(int scale) : mSession(onSway(scale)) {}
 
-    void SetUp() override {
-        mFolder.copyIn(ViewerSession::modelSource(), ViewerFacts::kModelPath);
-        ChildProcess::Launch launch;
-        launch.program = BuildPaths::viewer();
-        launch.arguments = {BuildPaths::viewer()};
-        std::vector<std::string> entries = mDesktop.clientEnvironment();
-        entries.emplace_back("SDL_VIDEODRIVER=wayland");
-        launch.environment = ChildProcess::environmentFor(entries);
-        launch.workingDirectory = mFolder.path().string();
-        launch.stdoutPath = mFolder.file("stdout.txt");
-        launch.stderrPath = mFolder.file("stderr.txt");
-        mViewer = std::make_unique<ChildProcess>(launch);
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            mFolder.keep();
-            mDesktop.keepFiles();
-            std::cerr << "the viewer's output and pictures are kept in " << mFolder.path().string()
-                      << "\n";
-        }
-    }
-
-    std::string standardOutput() const { return readFileBytes(mFolder.file("stdout.txt")); }
-    // Taps the key and waits until the viewer has echoed it: the output is then `expected`.
-    bool echoes(unsigned int key, const std::string& expected) {
-        mKeyboard.tap(key);
-        return waitUntil([&] { return standardOutput() == expected; }, kDrawTimeout);
-    }
-    // The window's picture once `accept` holds for it, or the last one seen.
-    Image pictureOnceItShows(const SwayDesktop::Rectangle& window,
-                             const std::function<bool(const Image&)>& accept) {
-        Image picture;
-        waitUntil(
-            [&] {
-                picture = mDesktop.capture(window);
-                return !picture.empty() && accept(picture);
-            },
-            kDrawTimeout, kPollInterval);
-        return picture;
+    // Waits until the viewer's standard output is `expected`: the session's
+    // taps return once the key is echoed, so this holds at once unless an
+    // echo is missing or one more line came.
+    bool outputBecomes(const std::string& expected) {
+        return waitUntil([&] { return mSession.standardOutput() == expected; }, kDrawTimeout);
     }
     // Waits for the window in sway's tree and for the first load's report.
     std::optional<SwayDesktop::Rectangle> appearedWindow() {
-        std::optional<SwayDesktop::Rectangle> window;
-        waitUntil(
-            [&] {
-                window = mDesktop.windowRectangle(ViewerFacts::kTitle);
-                return window.has_value() || mViewer->hasExited();
-            },
-            kAppearTimeout);
-        if (window.has_value() &&
-            !waitUntil([&] { return standardOutput() == kLoadedLine; }, kAppearTimeout)) {
-            ADD_FAILURE() << "no load report: " << standardOutput();
+        if (!mSession.waitUntilMapped().has_value()) {
+            return std::nullopt;
         }
-        return window;
-    }
-    // Presses `button` at `from` in the window, moves to `to` in one motion,
-    // and lets go: the motions SDL gets are the press point's and `to`'s.
-    void drag(const SwayDesktop::Rectangle& window, std::uint32_t button,
-              ViewerSession::PointerAt from, ViewerSession::PointerAt to) {
-        const auto moveTo = [&](ViewerSession::PointerAt at) {
-            mPointer.moveTo(window.x + at.x, window.y + at.y, SwayDesktop::kOutputWidth,
-                            SwayDesktop::kOutputHeight);
-        };
-        moveTo(from);
-        mPointer.press(button);
-        moveTo(to);
-        mPointer.release(button);
-    }
-    // `p` draws the solar system: the picture once it shows it through
-    // `camera` after `framesDrawn` frames, or the last one seen.
-    Image solarSystemAfterP(const SwayDesktop::Rectangle& window, const std::string& output,
-                            const CameraProjection& camera, int framesDrawn) {
-        if (!echoes(KEY_P, output)) {
-            ADD_FAILURE() << "no echo of p: " << standardOutput();
+        if (!waitUntil([&] { return mSession.standardOutput() == kLoadedLine; }, kAppearTimeout)) {
+            ADD_FAILURE() << "no load report: " << mSession.standardOutput();
         }
-        return pictureOnceItShows(window, [&](const Image& picture) {
-            return bool(ScenePictures::showsSolarSystem(picture, camera, framesDrawn));
-        });
+        return mSession.sway().window();
     }
-    bool closesWithStatusZero() {
-        // As the user's close button would: sway asks the window to close.
-        if (!mDesktop.swaymsg({std::string("[title=\"") + ViewerFacts::kTitle + "\"] kill"})) {
-            return false;
+    // The frame `p` draws, once its echo has made the output `output`.
+    Image drawnWithP(const std::string& output) {
+        const Image picture = mSession.drawWith(XK_p);
+        if (!outputBecomes(output)) {
+            ADD_FAILURE() << "no echo of p: " << mSession.standardOutput();
         }
-        const std::optional<int> status = mViewer->waitForExit(scaledDeadline(kExitTimeout));
-        return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+        return picture;
     }
 
-    SwayDesktop mDesktop;
-    // Before the viewer starts: SDL takes the seat's keyboard and pointer when
-    // it starts, and a device that comes later may lose its first events to
-    // the race between the seat's news of it and the event.
-    VirtualKeyboard mKeyboard{mDesktop.socketPath()};
-    VirtualPointer mPointer{mDesktop.socketPath()};
-    ScratchFolder mFolder{"viewer-wayland-run"};
-    std::unique_ptr<ChildProcess> mViewer;
+    ViewerSession mSession;
 };
 
 class NativeWayland : public WaylandRun {
@@ -169,22 +95,19 @@ TEST_F(NativeWayland, WindowAppearsKeysDrawAndClosingEndsWithStatusZero) {
     ASSERT_FALSE(HasFailure());
 
     const CameraProjection& camera = kStart;
-    ASSERT_TRUE(echoes(KEY_P, kLoadedLine + keyEcho("P"))) << standardOutput();
-    const Image solarSystem = pictureOnceItShows(*window, [&](const Image& picture) {
-        return bool(ScenePictures::showsSolarSystem(picture, camera, 1));
-    });
-    solarSystem.savePpm(mFolder.file("solar-system.ppm"));
+    const Image solarSystem = mSession.drawWith(XK_p);
+    ASSERT_TRUE(outputBecomes(kLoadedLine + keyEcho("P"))) << mSession.standardOutput();
+    mSession.record(solarSystem, "solar-system");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, camera, 1));
 
-    ASSERT_TRUE(echoes(KEY_T, kLoadedLine + keyEcho("P") + keyEcho("T"))) << standardOutput();
-    const Image teapot = pictureOnceItShows(*window, [&](const Image& picture) {
-        return bool(ScenePictures::showsTeapot(picture, camera));
-    });
-    teapot.savePpm(mFolder.file("teapot.ppm"));
+    const Image teapot = mSession.drawWith(XK_t);
+    ASSERT_TRUE(outputBecomes(kLoadedLine + keyEcho("P") + keyEcho("T")))
+        << mSession.standardOutput();
+    mSession.record(teapot, "teapot");
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, camera));
 
-    EXPECT_TRUE(closesWithStatusZero()) << "after sway closed its window";
-    EXPECT_EQ(standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);
+    EXPECT_TRUE(mSession.closesWithStatusZero()) << "after sway closed its window";
+    EXPECT_EQ(mSession.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("T") + kLoadedLine);
 }
 
 const ViewerSession::PointerAt kPressAt{350, 350};
@@ -199,18 +122,21 @@ const ViewerSession::PointerAt kPressAt{350, 350};
 TEST_F(NativeWayland, RightDragMovesTheAimPointSeenInTheNextFrame) {
     const std::optional<SwayDesktop::Rectangle> window = appearedWindow();
     ASSERT_TRUE(window.has_value()) << "the window never appeared";
-    const Image before = solarSystemAfterP(*window, kLoadedLine + keyEcho("P"), kStart, 1);
+    const Image before = drawnWithP(kLoadedLine + keyEcho("P"));
     ASSERT_TRUE(ScenePictures::showsSolarSystem(before, kStart, 1));
 
-    drag(*window, BTN_RIGHT, kPressAt, {kPressAt.x + 5, kPressAt.y + 3});
+    // One motion from the press point: the motions SDL gets are the press
+    // point's and the end's. sway has moved its cursor over the window when
+    // the drag returns, so the picture drawWith compares p's frame with holds
+    // the cursor already.
+    mSession.drag(ViewerSession::kRightButton, kPressAt, {{kPressAt.x + 5, kPressAt.y + 3}});
     // Whatever the drag's events printed has reached the file by the time p's echo has.
-    const Image after = solarSystemAfterP(*window, kLoadedLine + keyEcho("P") + keyEcho("P"),
-                                          kStart.withTarget({5.0, 0.0, 3.0}), 2);
-    before.savePpm(mFolder.file("before.ppm"));
-    after.savePpm(mFolder.file("after.ppm"));
+    const Image after = drawnWithP(kLoadedLine + keyEcho("P") + keyEcho("P"));
+    mSession.record(before, "before");
+    mSession.record(after, "after");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(after, kStart.withTarget({5.0, 0.0, 3.0}), 2));
-    EXPECT_TRUE(closesWithStatusZero());
-    EXPECT_EQ(standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("P") + kLoadedLine)
+    EXPECT_TRUE(mSession.closesWithStatusZero());
+    EXPECT_EQ(mSession.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("P") + kLoadedLine)
         << "the drag printed something";
 }
 
@@ -223,17 +149,16 @@ TEST_F(NativeWayland, LeftDragTurnsTheEyeSeenInTheNextFrame) {
     const CameraProjection turned = kStart.withEye({-844.7461112172467, 0.0, 5333.517039213744});
     const std::optional<SwayDesktop::Rectangle> window = appearedWindow();
     ASSERT_TRUE(window.has_value()) << "the window never appeared";
-    const Image before = solarSystemAfterP(*window, kLoadedLine + keyEcho("P"), kStart, 1);
+    const Image before = drawnWithP(kLoadedLine + keyEcho("P"));
     ASSERT_TRUE(ScenePictures::showsSolarSystem(before, kStart, 1));
 
-    drag(*window, BTN_LEFT, kPressAt, {kPressAt.x + 270, kPressAt.y});
-    const Image after =
-        solarSystemAfterP(*window, kLoadedLine + keyEcho("P") + keyEcho("P"), turned, 2);
-    before.savePpm(mFolder.file("before.ppm"));
-    after.savePpm(mFolder.file("after.ppm"));
+    mSession.drag(ViewerSession::kLeftButton, kPressAt, {{kPressAt.x + 270, kPressAt.y}});
+    const Image after = drawnWithP(kLoadedLine + keyEcho("P") + keyEcho("P"));
+    mSession.record(before, "before");
+    mSession.record(after, "after");
     EXPECT_TRUE(ScenePictures::showsSolarSystem(after, turned, 2));
-    EXPECT_TRUE(closesWithStatusZero());
-    EXPECT_EQ(standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("P") + kLoadedLine)
+    EXPECT_TRUE(mSession.closesWithStatusZero());
+    EXPECT_EQ(mSession.standardOutput(), kLoadedLine + keyEcho("P") + keyEcho("P") + kLoadedLine)
         << "the drag printed something";
 }
 
@@ -246,17 +171,16 @@ TEST_F(NativeWaylandScaledByTwo, WindowIsLogicalSizeAndPicturesAreTheSame) {
     EXPECT_EQ(window->width, ViewerFacts::kWindowWidth);
     EXPECT_EQ(window->height, ViewerFacts::kWindowHeight);
 
-    const Image solarSystem = solarSystemAfterP(*window, kLoadedLine + keyEcho("P"), kStart, 1);
-    solarSystem.savePpm(mFolder.file("solar-system.ppm"));
+    const Image solarSystem = drawnWithP(kLoadedLine + keyEcho("P"));
+    mSession.record(solarSystem, "solar-system");
     EXPECT_EQ(solarSystem.width(), ViewerFacts::kWindowWidth);
     EXPECT_TRUE(ScenePictures::showsSolarSystem(solarSystem, kStart, 1));
-    ASSERT_TRUE(echoes(KEY_T, kLoadedLine + keyEcho("P") + keyEcho("T"))) << standardOutput();
-    const Image teapot = pictureOnceItShows(*window, [&](const Image& picture) {
-        return bool(ScenePictures::showsTeapot(picture, kStart));
-    });
-    teapot.savePpm(mFolder.file("teapot.ppm"));
+    const Image teapot = mSession.drawWith(XK_t);
+    ASSERT_TRUE(outputBecomes(kLoadedLine + keyEcho("P") + keyEcho("T")))
+        << mSession.standardOutput();
+    mSession.record(teapot, "teapot");
     EXPECT_TRUE(ScenePictures::showsTeapot(teapot, kStart));
-    EXPECT_TRUE(closesWithStatusZero());
+    EXPECT_TRUE(mSession.closesWithStatusZero());
 }
 
 } // namespace

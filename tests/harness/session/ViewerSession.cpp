@@ -5,9 +5,10 @@
 
 #include "BuildPaths.h"
 #include "Deadlines.h"
-#include "FileBytes.h"
 #include "Openbox.h"
 #include "Polling.h"
+#include "ScenePictures.h"
+#include "SwayUser.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,16 @@ constexpr auto kTapTimeout = std::chrono::milliseconds(2000);
 // measurement takes its times from them, so a line is seen a millisecond late
 // at most (the window's map is seen when it comes).
 constexpr auto kWatchInterval = std::chrono::milliseconds(1);
+// On sway, how long a key's echo may take: as long as a frame.
+constexpr auto kEchoTimeout = ViewerSession::kFrameTimeout;
+// How often to read the window back while waiting for a picture: XGetImage
+// is quick, but grim is a program of its own, which takes some milliseconds
+// each time.
+constexpr auto kXCaptureInterval = std::chrono::milliseconds(10);
+constexpr auto kGrimInterval = std::chrono::milliseconds(50);
 
 bool contains(const std::vector<int>& descriptors, int descriptor) {
     return std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end();
-}
-
-int countOccurrences(const std::string& text, const std::string& needle) {
-    int count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + needle.size())) {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace
@@ -62,6 +61,15 @@ ViewerSession::ViewerSession(const Options& options)
     if (options.prepareFolder) {
         options.prepareFolder(mScratch);
     }
+    startDesktop(options);
+    startViewer(options);
+}
+
+void ViewerSession::startDesktop(const Options& options) {
+    if (options.desktop == Desktop::kSway) {
+        mSway = std::make_unique<SwayUser>(options.outputScale);
+        return;
+    }
     if (options.display == DisplaySetting::kOwnServer) {
         if (options.server.name.empty()) {
             mServer = std::make_unique<XvfbServer>(mScratch.file("xvfb.log"),
@@ -76,7 +84,6 @@ ViewerSession::ViewerSession(const Options& options)
             mManager = std::make_unique<Openbox>(mDisplay, mScratch);
         }
     }
-    startViewer(options);
 }
 
 ViewerSession::~ViewerSession() {
@@ -86,6 +93,9 @@ ViewerSession::~ViewerSession() {
     mServer.reset();
     if (mKeepFiles || ::testing::Test::HasFailure()) {
         mScratch.keep();
+        if (mSway) {
+            mSway->keepFiles();
+        }
         std::cerr << "viewer output and pictures kept in " << mScratch.path().string() << "\n";
     }
 }
@@ -104,12 +114,7 @@ void ViewerSession::startViewer(const Options& options) {
     // Nothing of the outer session leaks in, nor a forced SDL driver: the
     // session's display and its authority file, then the options' entries,
     // each in place of any inherited variable of its name.
-    std::vector<std::string> entries;
-    if (!mDisplay.name.empty()) {
-        entries = mDisplay.environment();
-    } else if (options.display == DisplaySetting::kEmpty) {
-        entries.emplace_back("DISPLAY=");
-    }
+    std::vector<std::string> entries = desktopEnvironment(options);
     entries.insert(entries.end(), options.environment.begin(), options.environment.end());
     const bool driverAsked =
         std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
@@ -130,7 +135,27 @@ void ViewerSession::startViewer(const Options& options) {
     mViewer = std::make_unique<ChildProcess>(launch);
 }
 
+std::vector<std::string> ViewerSession::desktopEnvironment(const Options& options) const {
+    if (mSway) {
+        std::vector<std::string> entries = mSway->desktop().clientEnvironment();
+        // Asked for by name: with Xwayland's display there too, SDL 2 could
+        // take its x11 driver.
+        entries.emplace_back("SDL_VIDEODRIVER=wayland");
+        return entries;
+    }
+    if (!mDisplay.name.empty()) {
+        return mDisplay.environment();
+    }
+    if (options.display == DisplaySetting::kEmpty) {
+        return {"DISPLAY="};
+    }
+    return {};
+}
+
 std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilMapped() {
+    if (mSway) {
+        return waitUntilShownBySway();
+    }
     const auto deadline = Clock::now() + scaledDeadline(mStartTimeout);
     while (mWindow == 0 && Clock::now() < deadline && !mViewer->hasExited()) {
         const std::optional<XClient::MappedWindow> mapped = mX->nextMappedWindow(kWatchInterval);
@@ -151,9 +176,26 @@ std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilMapped()
     return mMappedAt;
 }
 
+std::optional<ViewerSession::Clock::time_point> ViewerSession::waitUntilShownBySway() {
+    bool shown = false;
+    waitUntil(
+        [this, &shown] {
+            shown = mSway->findWindow(kTitle);
+            return shown || mViewer->hasExited();
+        },
+        mStartTimeout);
+    if (!shown) {
+        return std::nullopt;
+    }
+    return Clock::now();
+}
+
 bool ViewerSession::waitUntilInteractive() {
     if (!waitUntilMapped().has_value()) {
         return false;
+    }
+    if (mSway) {
+        return true;
     }
     if (mManager) {
         if (!activateThroughManager()) {
@@ -182,6 +224,9 @@ bool ViewerSession::waitForWindowSize(int width, int height) {
 }
 
 bool ViewerSession::sync() {
+    if (mSway) {
+        return waitForKeyEchoes();
+    }
     // The wheel needs the pointer over the window; with no button held, moving
     // it there changes nothing in the viewer.
     mX->movePointer(mWindow, 1, 1);
@@ -189,7 +234,7 @@ bool ViewerSession::sync() {
 }
 
 bool ViewerSession::syncInPlace() {
-    return waitForWheelReport();
+    return mSway ? waitForKeyEchoes() : waitForWheelReport();
 }
 
 bool ViewerSession::waitForWheelReport() {
@@ -203,7 +248,24 @@ bool ViewerSession::waitForWheelReport() {
     return handled;
 }
 
+// The viewer echoes every key press on standard output, Shift's too, after
+// handling the events that came before it.
+bool ViewerSession::waitForKeyEchoes() {
+    const bool echoed =
+        waitUntil([this] { return mOutput.count() >= mExpectedEchoes; }, kEchoTimeout);
+    // The count follows what came: one echo gone missing must not hold up
+    // every later wait, nor one more than foreseen end the next early.
+    mExpectedEchoes = mOutput.count();
+    return echoed;
+}
+
 void ViewerSession::tapKey(KeySym key, bool shift) {
+    if (mSway) {
+        mSway->tapKey(key, shift);
+        mExpectedEchoes += shift ? 2 : 1;
+        waitForKeyEchoes();
+        return;
+    }
     mX->tapKey(key, shift);
     if (!mReportsSeen) {
         return;
@@ -220,13 +282,47 @@ void ViewerSession::tapKey(KeySym key, bool shift) {
 Image ViewerSession::drawWith(KeySym key, bool shift) {
     const Image before = capture();
     tapKey(key, shift);
-    return waitForPicture([&before](const Image& now) { return now.differingPixels(before) > 0; });
+    return waitForPicture([&](const Image& now) { return showsNewFrame(now, before); });
+}
+
+// An X server shows what was drawn last until the next frame. sway puts a
+// window in its tree a little before it shows it: for a tenth of a second or
+// two the picture is sway's grey background, then the undrawn buffer's black.
+// There a new frame must also be a drawn one, of the white clear colour.
+bool ViewerSession::showsNewFrame(const Image& now, const Image& before) const {
+    if (now.differingPixels(before) == 0) {
+        return false;
+    }
+    return !mSway || ScenePictures::isDrawnFrame(now);
 }
 
 Image ViewerSession::settledCapture() {
     sync();
     settle();
     return capture();
+}
+
+Image ViewerSession::capture() {
+    if (!mSway) {
+        return captureOnce();
+    }
+    // grim, unlike an X server, may come back without a picture.
+    Image picture;
+    waitUntil(
+        [&] {
+            picture = captureOnce();
+            return !picture.empty();
+        },
+        kFrameTimeout, kGrimInterval);
+    return picture;
+}
+
+Image ViewerSession::captureOnce() {
+    return mSway ? mSway->capture() : mX->capture(mWindow);
+}
+
+std::chrono::milliseconds ViewerSession::captureInterval() const {
+    return mSway ? kGrimInterval : kXCaptureInterval;
 }
 
 Image ViewerSession::waitForPicture(const std::function<bool(const Image&)>& accept) {
@@ -236,17 +332,49 @@ Image ViewerSession::waitForPicture(const std::function<bool(const Image&)>& acc
             last = capture();
             return accept(last);
         },
-        kFrameTimeout);
+        kFrameTimeout, captureInterval());
     return last;
 }
 
 void ViewerSession::drag(unsigned int button, PointerAt from, const std::vector<PointerAt>& path) {
-    mX->movePointer(mWindow, from.x, from.y);
-    mX->pressButton(button);
+    movePointer(from);
+    pressButton(button);
     for (const PointerAt& at : path) {
+        movePointer(at);
+    }
+    releaseButton(button);
+}
+
+void ViewerSession::movePointer(PointerAt at) {
+    if (mSway) {
+        mSway->movePointer(at.x, at.y);
+    } else {
         mX->movePointer(mWindow, at.x, at.y);
     }
-    mX->releaseButton(button);
+}
+
+void ViewerSession::pressButton(unsigned int button) {
+    if (mSway) {
+        mSway->pressButton(button);
+    } else {
+        mX->pressButton(button);
+    }
+}
+
+void ViewerSession::releaseButton(unsigned int button) {
+    if (mSway) {
+        mSway->releaseButton(button);
+    } else {
+        mX->releaseButton(button);
+    }
+}
+
+bool ViewerSession::requestClose() {
+    if (mSway) {
+        return mSway->closeWindow();
+    }
+    mX->sendDeleteWindow(mWindow);
+    return true;
 }
 
 void ViewerSession::stopServer() {
@@ -255,11 +383,11 @@ void ViewerSession::stopServer() {
 }
 
 std::string ViewerSession::standardOutput() const {
-    return readFileBytes(mScratch.file("stdout.txt"));
+    return mOutput.text();
 }
 
 std::string ViewerSession::standardError() const {
-    return readFileBytes(mScratch.file("stderr.txt"));
+    return mErrors.text();
 }
 
 std::vector<std::string> ViewerSession::outputLines() const {
@@ -286,7 +414,8 @@ ViewerSession::waitForOutputLine(const std::string& start, std::chrono::millisec
     while (true) {
         // Asked first, so that what the viewer wrote before it ended is still read.
         const bool ended = mViewer->hasExited();
-        if (("\n" + standardOutput()).find(lineStart) != std::string::npos) {
+        const std::string& output = mOutput.text();
+        if (output.rfind(start, 0) == 0 || output.find(lineStart) != std::string::npos) {
             return Clock::now();
         }
         if (ended || Clock::now() >= deadline) {
@@ -294,10 +423,6 @@ ViewerSession::waitForOutputLine(const std::string& start, std::chrono::millisec
         }
         std::this_thread::sleep_for(kWatchInterval);
     }
-}
-
-int ViewerSession::unhandledEventReports() const {
-    return countOccurrences(standardError(), ViewerFacts::kUnhandledEvent);
 }
 
 void ViewerSession::record(const Image& picture, const std::string& name) const {
@@ -317,6 +442,8 @@ void ViewerSession::record(const Image& picture, const std::string& name) const 
 }
 
 ::testing::AssertionResult ViewerSession::closesWithStatusZero() {
-    requestClose();
+    if (!requestClose()) {
+        return ::testing::AssertionFailure() << "sway could not be asked to close the window";
+    }
     return endedWithStatusZero();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "ConsoleLog.h"
 #include "Image.h"
 #include "ScratchFolder.h"
 #include "ViewerFacts.h"
@@ -17,11 +18,13 @@
 #include <vector>
 
 class Openbox;
+class SwayUser;
 
 // One run of the viewer as a user sees it: its own Xvfb, bare or with a
-// window manager, a scratch working folder (with or without the model file),
-// the program started there with its console going to files, and an X
-// connection to drive and watch its window.
+// window manager, or its own sway desktop; a scratch working folder (with or
+// without the model file), the program started there with its console going
+// to files, and an X connection (on sway, a virtual keyboard and pointer, and
+// grim) to drive and watch its window.
 // Besides the tests, the README's pictures (tools/readme_pictures.cpp) and the
 // start-up and memory measurement (bench/StartupMemory.cpp) run on it.
 //
@@ -31,6 +34,13 @@ class Openbox;
 // session counts the reports its own input must cause (a key's release, the
 // text a printable key types, a wheel click) and, to sync, clicks the wheel
 // and waits for the count: then every event sent before has been handled.
+//
+// On sway the viewer is a native Wayland client, and the session knows input
+// arrived by the key echoes on standard output instead: the viewer prints one
+// for every key press, after handling whatever came before it, so standard
+// output must go to its file there. The calls on X's own things (x(),
+// window(), display(), the window manager's, stopServer) are for X sessions
+// alone.
 class ViewerSession {
 public:
     using Window = XClient::Window;
@@ -47,6 +57,9 @@ public:
     // already on its way in from the viewer reach the screen before we read
     // it back.
     static constexpr auto kSettleTime = std::chrono::milliseconds(50);
+    // The pointer's buttons as drag takes them, on either desktop: X's numbers.
+    static constexpr unsigned int kLeftButton = XClient::kLeftButton;
+    static constexpr unsigned int kRightButton = XClient::kRightButton;
 
     // The unhandled-event reports a tap of `key` owes: its release, the text a
     // printable key types (SDL drops control characters), and the release of
@@ -57,8 +70,11 @@ public:
 
     enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
     // What runs on the session's own server besides the viewer: nothing, or
-    // a window manager that frames, focuses, resizes and closes its window.
-    enum class Desktop { kBareServer, kOpenbox };
+    // a window manager that frames, focuses, resizes and closes its window;
+    // or, in place of an X server, sway, on whose Wayland socket the viewer
+    // runs as a native client (SDL's wayland driver), with Xwayland's display
+    // for GLUT.
+    enum class Desktop { kBareServer, kOpenbox, kSway };
     struct Options {
         // The program to run; empty: the viewer this harness was built with.
         // Another program must behave alike (the bare program the start-up
@@ -71,6 +87,8 @@ public:
         // monitors, say), used in place of a new Xvfb; no name: an Xvfb.
         XDisplayAccess server;
         Desktop desktop = Desktop::kBareServer; // with the session's own server
+        // With kSway: the scale of sway's output (2 as a HiDPI screen's).
+        int outputScale = 1;
         // NAME=value entries for the viewer, in place of any inherited of that name.
         std::vector<std::string> environment;
         // Lays out the working folder before the viewer starts, after the model copy.
@@ -107,13 +125,16 @@ public:
     // Just before the program was started (posix_spawn).
     Clock::time_point startedAt() const { return mStartedAt; }
     // Waits for the viewer's window to be viewable: mapped by the X server,
-    // or by the window manager in its frame. The moment the MapNotify of the
-    // window, or of its frame, reached us; nothing if the viewer ended or the
-    // start timeout passed first.
+    // or by the window manager in its frame, or in sway's tree. The moment the
+    // MapNotify of the window, or of its frame, reached us (the moment sway
+    // was seen to show it); nothing if the viewer ended or the start timeout
+    // passed first.
     std::optional<Clock::time_point> waitUntilMapped();
     // Waits until the window is mapped, gives it the focus (or has the window
     // manager activate it) and waits until the event loop handles input.
-    // False if that does not happen in time.
+    // False if that does not happen in time. On sway the window's showing is
+    // enough: sway gives a new window the focus as it shows it, and the keys
+    // wait on the viewer's connection until its event loop reads them.
     bool waitUntilInteractive();
     // Asks the window manager to activate the window, as a click on it or a
     // pager would, and waits until the manager has given it the focus.
@@ -123,8 +144,11 @@ public:
     bool waitForWindowSize(int width, int height);
     Window window() const { return mWindow; }
     XClient& x() { return *mX; }
+    // The user at the sway desktop, in a kSway session.
+    SwayUser& sway() { return *mSway; }
 
     // Returns once the viewer has handled every event sent before the call.
+    // On sway: every key tapped before it, and what came before those keys.
     bool sync();
     // As sync, with the pointer left where it is: in the middle of a drag,
     // moving it over the window would be one more motion of the drag. The
@@ -133,10 +157,14 @@ public:
     void tapKey(KeySym key, bool shift = false);
     // Taps the key and waits for the picture to change: a bound key draws a new frame.
     // Returns the new picture, or the unchanged one when nothing was drawn in time.
+    // On sway the new picture must also be a drawn frame (mostly the white
+    // clear colour): the window shows sway's background, then its undrawn
+    // buffer, before its first frame.
     Image drawWith(KeySym key, bool shift = false);
     // The picture once every event sent so far has been handled.
     Image settledCapture();
-    Image capture() { return mX->capture(mWindow); }
+    // On sway, the first picture grim gives within kFrameTimeout.
+    Image capture();
     // Polls the picture until `accept` holds for it; returns the last one seen.
     Image waitForPicture(const std::function<bool(const Image&)>& accept);
     struct PointerAt {
@@ -145,7 +173,9 @@ public:
     // Presses `button` at `from`, moves through `path` (one motion event each), releases.
     void drag(unsigned int button, PointerAt from, const std::vector<PointerAt>& path);
 
-    void requestClose() { mX->sendDeleteWindow(mWindow); }
+    // As the user's close button would: WM_DELETE_WINDOW on X, sway's kill on
+    // sway. False when swaymsg failed.
+    bool requestClose();
     void signal(int signalNumber) { mViewer->signal(signalNumber); }
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout);
     // Waits for the viewer to end; success only for a normal exit with status 0.
@@ -181,27 +211,43 @@ public:
     // it was seen, or nothing if the viewer ended or the timeout passed first.
     std::optional<Clock::time_point> waitForOutputLine(const std::string& start,
                                                        std::chrono::milliseconds timeout);
-    int unhandledEventReports() const;
+    int unhandledEventReports() const { return mErrors.count(); }
     // Writes the picture into the scratch folder, kept when the test fails.
     void record(const Image& picture, const std::string& name) const;
     // Keeps the scratch folder, as a failing test does: for programs that are not tests.
     void keepFiles() { mKeepFiles = true; }
 
 private:
+    void startDesktop(const Options& options);
     void startViewer(const Options& options);
+    std::optional<Clock::time_point> waitUntilShownBySway();
+    std::vector<std::string> desktopEnvironment(const Options& options) const;
     bool waitForWheelReport();
+    bool waitForKeyEchoes();
+    void movePointer(PointerAt at);
+    void pressButton(unsigned int button);
+    void releaseButton(unsigned int button);
+    Image captureOnce();
+    bool showsNewFrame(const Image& now, const Image& before) const;
+    std::chrono::milliseconds captureInterval() const;
 
     ScratchFolder mScratch{"viewer-e2e"};
     std::unique_ptr<XvfbServer> mServer;
     XDisplayAccess mDisplay; // the viewer's X server, ours or the test's
     std::unique_ptr<XClient> mX;
     std::unique_ptr<Openbox> mManager;
+    std::unique_ptr<SwayUser> mSway;
     std::unique_ptr<ChildProcess> mViewer;
     std::chrono::milliseconds mStartTimeout;
     Clock::time_point mStartedAt;
     Window mWindow = 0;
     Clock::time_point mMappedAt;
     int mExpectedReports = 0;
+    int mExpectedEchoes = 0; // on sway
+    // Read as they grow. Reading on changes nothing the session shows, so the
+    // const readers may do it too.
+    mutable ConsoleLog mOutput{mScratch.file("stdout.txt"), ViewerFacts::kKeyEchoStart};
+    mutable ConsoleLog mErrors{mScratch.file("stderr.txt"), ViewerFacts::kUnhandledEvent};
     bool mReportsSeen = true; // false when the viewer's standard error is closed or stalled
     bool mKeepFiles = false;
 };

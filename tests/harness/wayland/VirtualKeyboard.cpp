@@ -9,15 +9,32 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 constexpr std::uint32_t kReleased = 0; // wl_keyboard's key states
 constexpr std::uint32_t kPressed = 1;
+// xkbcommon numbers a key as X does: its evdev code plus 8.
+constexpr xkb_keycode_t kEvdevOffset = 8;
+
+bool keyTypes(xkb_keymap* keymap, xkb_keycode_t key, xkb_keysym_t keysym) {
+    const xkb_layout_index_t layout = 0;
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, layout);
+    for (xkb_level_index_t level = 0; level < levels; ++level) {
+        const xkb_keysym_t* symbols = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &symbols);
+        if (std::find(symbols, symbols + count, keysym) != symbols + count) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -82,4 +99,14 @@ void VirtualKeyboard::tap(std::uint32_t evdevKey, bool shift) {
         modifiers(0);
     }
     mConnection.roundtrip();
+}
+
+std::uint32_t VirtualKeyboard::evdevKeyOf(std::uint32_t keysym) const {
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(mKeymap);
+         key <= xkb_keymap_max_keycode(mKeymap); ++key) {
+        if (keyTypes(mKeymap, key, keysym)) {
+            return key - kEvdevOffset;
+        }
+    }
+    throw std::invalid_argument("no key of the keymap types keysym " + std::to_string(keysym));
 }

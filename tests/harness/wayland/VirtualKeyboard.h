@@ -28,6 +28,10 @@ public:
     // with Shift held around it if asked, and returns once the compositor has
     // taken every request.
     void tap(std::uint32_t evdevKey, bool shift = false);
+    // The evdev code of the key that types `keysym` (an X keysym, which are
+    // xkbcommon's too) in the keymap, at whatever shift level; throws
+    // std::invalid_argument when no key types it.
+    std::uint32_t evdevKeyOf(std::uint32_t keysym) const;
 
 private:
     void sendKeymap();
