@@ -189,19 +189,27 @@ function(viewer_set_test_properties)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
+# GoogleTest and the standard headers most test units include: each folder of
+# test code precompiles them once (tests/harness, tests/CMakeLists.txt).
+set(VIEWER_TEST_PRECOMPILED_HEADERS
+  <gtest/gtest.h> <algorithm> <chrono> <filesystem> <memory> <optional> <sstream> <string>
+  <vector>)
+
 # The compile options of the tests' and the harness's own code, set on the
 # calling folder. Where the program is optimised, -Og takes a fraction of -O2's
 # code generation over GoogleTest's macros and keeps the stacks that -g,
-# valgrind and the sanitizers report; in a sanitized build -O0 takes less
-# still, and the test code is not what is being checked there. The program's
-# units, the tools and the benchmarks keep their flags.
+# valgrind and the sanitizers report. In a sanitized build the tests' own units
+# take -O0, cheaper still to compile, while the harness (HARNESS) keeps -Og: it
+# reads every pixel of the pictures it takes, and at -O0 under ASan the
+# end-to-end tests took twice as long. The program's units, the tools and the
+# benchmarks keep their flags.
 function(viewer_use_test_code_flags)
-  if(VIEWER_SANITIZE)
-    add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
-  else()
-    add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "HARNESS" "" "")
+  set(level -Og)
+  if(VIEWER_SANITIZE AND NOT arg_HARNESS)
+    set(level -O0)
   endif()
-  add_compile_options(-Winvalid-pch)
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${level}> -Winvalid-pch)
 endfunction()
 
 # A GoogleTest program, made of SOURCES and linked with LIBRARIES. Every source
