@@ -210,6 +210,11 @@ function(viewer_use_test_code_flags)
     set(level -O0)
   endif()
   add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${level}> -Winvalid-pch)
+  # clang stamps a precompiled header with its build time, and ccache then takes
+  # no unit that uses it: without the stamp they are cached as GCC's are.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # A GoogleTest program, made of SOURCES and linked with LIBRARIES. Every source
