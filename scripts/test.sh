@@ -2,8 +2,9 @@
 # The test command. Builds and tests the two builds of CMakePresets.json, each
 # with one workflow: ci-gcc (build/, GCC, Debian's compiler, with the
 # benchmarks) and ci-sanitize (build-sanitize/, clang with AddressSanitizer and
-# UBSan). Runs clang-tidy over the program's sources before them, and a brief
-# fuzzing run between them. Exits non-zero on the first failure.
+# UBSan). Checks the commit messages and runs clang-tidy over the program's
+# sources before them, and a brief fuzzing run between them. Exits non-zero on
+# the first failure.
 #
 # `cmake --workflow --preset ci-gcc` alone reproduces the first build and its
 # tests, `ctest --preset ci-gcc` (or `ctest --test-dir build`) its tests.
@@ -23,6 +24,9 @@ export CCACHE_DIR
 phase() {
   echo "== $1 ($(date +%T))"
 }
+
+phase "commit messages"
+scripts/check-commits.sh
 
 # clang-tidy (.clang-tidy at the root) over the program's sources, each unit
 # with its flags from GCC's build; any finding fails. The program's headers are
