@@ -1,10 +1,9 @@
 // scripts/run.sh, the README's first command, builds the viewer and runs it
 // from the repository root: the window comes up, the model loads, a key draws
-// and closing gives status 0. It builds in a folder of its own and leaves
-// this build folder as it was, so that no test program here is left older
-// than its sources while ctest still runs it. Its folder is here one of this
-// build's (VIEWER_RUN_BUILD_DIR), so that the test writes nothing in the
-// source tree.
+// and closing gives status 0; what it built installs every file an install
+// holds. It builds in a folder of its own and leaves this build folder as it was, so that no test
+// program here is left older than its sources while ctest still runs it. Its folder is here one of
+// this build's (VIEWER_RUN_BUILD_DIR), so that the test writes nothing in the source tree.
 #include "BuildPaths.h"
 #include "CameraProjection.h"
 #include "InstallChecks.h"
@@ -60,6 +59,15 @@ TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
         << "scripts/run.sh configured " << BuildPaths::buildDir() << " again";
     EXPECT_TRUE(fs::is_regular_file(scratch.path() / "build/viewer"))
         << "scripts/run.sh did not build in " << scratch.path() / "build";
+
+    // The manual page and the changelog are made there too, so it installs.
+    const fs::path prefix = scratch.path() / "prefix";
+    const InstallChecks::ToolRun install =
+        InstallChecks::runTool({BuildPaths::cmake(), "--install",
+                                (scratch.path() / "build").string(), "--prefix", prefix.string()},
+                               scratch.path(), scratch.path());
+    ASSERT_TRUE(InstallChecks::succeeded(install));
+    EXPECT_EQ(InstallChecks::regularFilesUnder(prefix), InstallChecks::installedFiles(true));
     if (HasFailure()) {
         scratch.keep();
     }
