@@ -36,9 +36,12 @@ constexpr unsigned int kPostProcessSteps =
 std::unique_ptr<Modele> gModele;
 std::unique_ptr<RawFrame> gRawFrame;
 
-// The first frame happens outside the measure: it applies the viewport and the
-// projection, and it warms up llvmpipe's shaders and the caches. Only the loop
-// is timed and only its allocations are counted.
+// The first frame happens outside the measure: it warms up llvmpipe and the
+// caches for this case. Like every frame here, it leaves the viewport and the
+// projection alone. The viewer applies them once, in its first frame of the
+// start-up check, and its display is never marked again; RawFrame::setUp
+// applies them each time a raw case runs. Only the loop is timed and only its
+// allocations are counted.
 template <typename DrawFrame> void measureFrames(benchmark::State& state, DrawFrame drawFrame) {
     drawFrame();
     glFinish();
