@@ -1,10 +1,13 @@
-// The documents a reader is sent to, README.md and docs/*.md, against the
-// repository: every relative link names a file of it (and an anchor, a
-// heading of that file), every repository path written in backticks exists,
-// and every line the program can print is in the README's table of what it
-// prints.
+// The documents a reader is sent to, README.md, docs/*.md and fuzz/README.md,
+// against the repository: every relative link names a file of it (and an
+// anchor, a heading of that file), every repository path written in backticks
+// exists, every line the program can print is in the README's table of what
+// it prints, READING.md names every class and lists exactly the functions the
+// program never calls, and fuzz/README.md names every unit the fuzz build
+// rebuilds.
 #include "BuildPaths.h"
 #include "FileBytes.h"
+#include "ProgramCalls.h"
 #include "ViewerFacts.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -31,8 +35,13 @@ bool isLeftByBuilds(const std::string& name) {
     return name.rfind("build", 0) == 0 || name == "Testing" || name == ".git";
 }
 
+// The program's own folders.
+const std::vector<fs::path> kProgramFolders = {kSource / "app",      kSource / "events",
+                                               kSource / "scene",    kSource / "render",
+                                               kSource / "lighting", kSource / "loading"};
+
 std::vector<fs::path> documents() {
-    std::vector<fs::path> pages = {kSource / "README.md"};
+    std::vector<fs::path> pages = {kSource / "README.md", kSource / "fuzz/README.md"};
     for (const fs::directory_entry& entry : fs::directory_iterator(kSource / "docs")) {
         if (entry.path().extension() == ".md") {
             pages.push_back(entry.path());
@@ -177,6 +186,100 @@ TEST(Documents, TheReadmesTableShowsEveryLineTheProgramPrints) {
         EXPECT_NE(table.find(line), std::string::npos)
             << "the README's table does not show \"" << line << "\"";
     }
+}
+
+// The text of a page from the line `heading` to the next heading of its level
+// or a higher one (as many # or fewer).
+std::string section(const std::string& page, const std::string& heading) {
+    const std::size_t start = page.find("\n" + heading + "\n");
+    if (start == std::string::npos) {
+        return "";
+    }
+    const std::size_t level = heading.find(' ');
+    for (std::size_t at = page.find("\n#", start + 1); at != std::string::npos;
+         at = page.find("\n#", at + 1)) {
+        if (page.find_first_not_of('#', at + 1) - (at + 1) <= level) {
+            return page.substr(start, at - start);
+        }
+    }
+    return page.substr(start);
+}
+
+// Every `Class::member` written in backticks in `text`.
+std::set<std::string> qualifiedNamesIn(const std::string& text) {
+    const std::regex name(R"(`([A-Za-z_]\w*(?:::[A-Za-z_]\w*)+)`)");
+    std::set<std::string> names;
+    for (std::sregex_iterator found(text.begin(), text.end(), name), end; found != end; ++found) {
+        names.insert((*found)[1]);
+    }
+    return names;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text.empty() ? "none" : text;
+}
+
+TEST(Documents, ReadingListsExactlyTheFunctionsTheProgramNeverCalls) {
+    const std::string list = section(readFileBytes(kSource / "docs/READING.md"),
+                                     "## Code the program itself never calls");
+    ASSERT_FALSE(list.empty()) << "no \"Code the program itself never calls\" in READING.md";
+    // Its sub-sections name what is called to no effect, or is no function.
+    const std::set<std::string> listed = qualifiedNamesIn(list.substr(0, list.find("\n### ")));
+    const ProgramCalls calls(kProgramFolders);
+    const std::set<std::string> neverCalled = calls.neverCalled();
+
+    std::set<std::string> unlisted;
+    std::set_difference(neverCalled.begin(), neverCalled.end(), listed.begin(), listed.end(),
+                        std::inserter(unlisted, unlisted.end()));
+    EXPECT_TRUE(unlisted.empty()) << "never called, and not listed: " << joined(unlisted);
+    for (const std::string& name : listed) {
+        if (!calls.declares(name)) {
+            ADD_FAILURE() << name << " is listed as never called, but the program declares no "
+                          << "such member function";
+        } else if (neverCalled.count(name) == 0) {
+            ADD_FAILURE() << name << " is listed as never called, but is called from "
+                          << joined(calls.callersOf(name));
+        }
+    }
+    EXPECT_GE(listed.size(), 5u) << "too few functions listed: the check itself is broken";
+}
+
+TEST(Documents, ReadingNamesEveryClassOfTheProgram) {
+    const std::string reading = readFileBytes(kSource / "docs/READING.md");
+    for (const fs::path& folder : kProgramFolders) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".h") {
+                continue;
+            }
+            // As `Name`, or qualified as `Outer::Name`.
+            const std::string name = entry.path().stem().string();
+            const bool named = reading.find("`" + name + "`") != std::string::npos ||
+                               reading.find("::" + name + "`") != std::string::npos;
+            EXPECT_TRUE(named) << "READING.md does not name `" << name << "` ("
+                               << entry.path().lexically_relative(kSource).string() << ")";
+        }
+    }
+}
+
+TEST(Documents, FuzzReadmeNamesEveryUnitTheFuzzBuildRebuilds) {
+    const std::string build = readFileBytes(kSource / "fuzz/CMakeLists.txt");
+    const std::size_t start = build.find("add_library(fuzz_viewer_units");
+    ASSERT_NE(start, std::string::npos) << "no fuzz_viewer_units in fuzz/CMakeLists.txt";
+    const std::string units = build.substr(start, build.find(')', start) - start);
+    const std::string readme = readFileBytes(kSource / "fuzz/README.md");
+    const std::regex unit(R"(\$\{PROJECT_SOURCE_DIR\}/(\S+\.cpp))");
+    int named = 0;
+    for (std::sregex_iterator found(units.begin(), units.end(), unit), end; found != end;
+         ++found, ++named) {
+        const std::string path = (*found)[1];
+        EXPECT_NE(readme.find("`" + path + "`"), std::string::npos)
+            << "fuzz/README.md does not name `" << path << "`, which the fuzz build rebuilds";
+    }
+    EXPECT_GE(named, 3) << "too few units found: the check itself is broken";
 }
 
 } // namespace
