@@ -6,7 +6,7 @@ struct aiScene;
 // order and with its values, issued straight from here with none of the
 // viewer's classes in between. It is the frame of a window whose size has not
 // changed since the last one, so it sets neither viewport nor projection:
-// setUp does that once, as the viewer's first frame does.
+// setUp does that before each run of a raw case, as the viewer does in its first frame.
 class RawFrame {
 public:
     // points: the scene whose face indices the point cloud sends; may be null.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes every picture of the README into docs/: the solar system and the
-# teapot (tools/readme_pictures.cpp, which drives the built viewer), the
-# model's points (tools/model_points_picture.cpp, the viewer's own units
-# drawing the scene no key selects) and the diagrams (docs/*.dot, with
-# Graphviz); and the icons in packaging/ (tools/make_icons.cpp, from the
+# Makes every picture of the README and of docs/READING.md into docs/: the
+# solar system and the teapot (tools/readme_pictures.cpp, which drives the
+# built viewer), the model's points (tools/model_points_picture.cpp, the
+# viewer's own units drawing the scene no key selects) and the diagrams
+# (docs/*.dot, with Graphviz); and the icons in packaging/ (tools/make_icons.cpp, from the
 # teapot picture). Builds the programs first, in BUILD (default build/).
 # Unchanged code makes unchanged files. Exits non-zero on any failure.
 #   scripts/pictures.sh [BUILD]
