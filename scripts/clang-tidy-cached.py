@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""clang-tidy-14 for run-clang-tidy-14's -clang-tidy-binary, remembering clean units.
+"""clang-tidy for run-clang-tidy's -clang-tidy-binary, remembering clean units.
 
 A unit that clang-tidy passed once is not checked again while nothing it is
 checked on changes: its preprocessed text, its compile flags, every
@@ -19,7 +19,7 @@ import shlex
 import subprocess
 import sys
 
-TIDY = "clang-tidy-14"
+TIDY = "clang-tidy"
 
 
 def compile_command(build, unit):

@@ -2,8 +2,10 @@
 # Makes sure the Debian packages the viewer needs are installed.
 #   scripts/deps.sh build   what building and running the viewer needs
 #   scripts/deps.sh test    that, and what the tests, fuzzing and benchmarks need
+#   scripts/deps.sh clean-room  what scripts/clean-room.sh needs on the host
 # As root it installs what is missing with apt-get; otherwise it prints the
-# same commands, with sudo, and fails.
+# same commands, with sudo, and fails. Every name is one that Debian 12 and
+# 13 both have.
 set -euo pipefail
 
 build_packages=(
@@ -13,7 +15,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
-  python3 clang clang-tidy libclang-rt-14-dev valgrind ccache ninja-build
+  python3 clang clang-tidy libclang-rt-dev llvm valgrind ccache ninja-build
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base blhc git
   strace
@@ -21,11 +23,13 @@ test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   gnuplot-nox
 )
+clean_room_packages=(mmdebstrap util-linux iproute2 git)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  clean-room) wanted=("${clean_room_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|clean-room]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -36,14 +40,33 @@ for package in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# Waits for another apt (an unattended upgrade, say) rather than failing at once.
-apt=(apt-get -q -o DPkg::Lock::Timeout=300)
+# Another apt (an unattended upgrade, say) is waited for rather than failed
+# on. apt-get waits for dpkg's lock itself when given a timeout, but not for
+# the lock of the package lists that a running `apt-get update` holds: that
+# one is retried here, for as long.
+readonly kLockWaitSeconds=300
+apt=(apt-get -q -o DPkg::Lock::Timeout="$kLockWaitSeconds")
 update=("${apt[@]}" update)
 install=("${apt[@]}" install -y --no-install-recommends "${missing[@]}")
+
+update_waiting_for_lists_lock() {
+  local waited=0 output
+  until output="$("${update[@]}" 2>&1)"; do
+    if ! grep -q 'Could not get lock /var/lib/apt/lists/lock' <<<"$output" ||
+      [ "$waited" -ge "$kLockWaitSeconds" ]; then
+      echo "$output" >&2
+      return 1
+    fi
+    [ "$waited" -gt 0 ] || echo "Waiting for another apt to finish: it holds /var/lib/apt/lists/lock (up to ${kLockWaitSeconds}s)"
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${update[@]}" >/dev/null
+  update_waiting_for_lists_lock
   "${install[@]}"
 else
   echo "Missing packages. Install them with:" >&2

@@ -35,8 +35,9 @@ scripts/check-commits.sh
 # (scripts/clang-tidy-cached.py). Only the lines of findings are shown.
 phase "clang-tidy (build)"
 cmake --preset ci-gcc >/dev/null
+clang-tidy --version | sed -n 's/^ *\(.*LLVM version .*\)$/checking with clang-tidy: \1/p'
 root_pattern="$(printf '%s' "$PWD" | sed 's/[][\.*^$(){}+?|]/\\&/g')"
-run-clang-tidy-14 -quiet -p build -clang-tidy-binary "$PWD/scripts/clang-tidy-cached.py" \
+run-clang-tidy -quiet -p build -clang-tidy-binary "$PWD/scripts/clang-tidy-cached.py" \
   "^$root_pattern/(app|events|scene|render|lighting|loading)/" 2>&1 |
   { grep -vE '^[0-9]+ warnings? generated\.$|clang-tidy-cached\.py ' || true; }
 
