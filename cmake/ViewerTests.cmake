@@ -105,10 +105,13 @@ function(viewer_test_environment out)
   # the guess the blocks are ordinary heap chunks, still reachable for
   # LeakSanitizer, and a leak in our code is reported on any number of CPUs.
   #
+  # external_symbolizer_path: the llvm-symbolizer found at configure time
+  # (CMakeLists.txt), whatever PATH a test hands its programs.
+  #
   # verify_asan_link_order=0: the preloaded library comes before libasan; it
   # defines dlclose alone, so it shadows none of ASan's interceptors.
   # Suppressions are LSan's only: ASan's parser rejects "leak:" entries.
-  set(common "halt_on_error=1:print_stacktrace=1")
+  set(common "halt_on_error=1:print_stacktrace=1:external_symbolizer_path=${VIEWER_LLVM_SYMBOLIZER}")
   set(reported "${common}:exitcode=86:log_path=${VIEWER_SANITIZER_REPORTS}/report")
   set(${out}
     ${always}
