@@ -37,7 +37,7 @@ int descriptorShortage() {
             break;
         }
     }
-    for (int descriptor : opened) {
+    for (const int descriptor : opened) {
         if (descriptor != -1) {
             close(descriptor);
         }

@@ -42,6 +42,6 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     TerminationRequest::install();
-    MainApplication application(700, 700, "Mon Application SDL/OpenGL", argc, argv);
+    const MainApplication application(700, 700, "Mon Application SDL/OpenGL", argc, argv);
     return 0;
 }

@@ -40,9 +40,9 @@ bool* buttonFlag(Uint8 button) {
 void zoomOut(Camera& camera) {
     const double* p = camera.getMPosition();
     const double* a = camera.getMPointDeVisee();
-    camera.SetpositionX(p[0] * kZoomFactor + a[0]);
-    camera.SetpositionY(p[1] * kZoomFactor + a[1]);
-    camera.SetpositionZ(p[2] * kZoomFactor + a[2]);
+    camera.SetpositionX((p[0] * kZoomFactor) + a[0]);
+    camera.SetpositionY((p[1] * kZoomFactor) + a[1]);
+    camera.SetpositionZ((p[2] * kZoomFactor) + a[2]);
 }
 
 void zoomIn(Camera& camera) {
@@ -87,7 +87,7 @@ bool applyKey(SDL_Keycode key, double step, Modele* modele) {
         zoomIn(camera);
         return true;
     case SDLK_a:
-        camera.SetMAngleOuvertureY(camera.getMAngleOuvertureY() + (kPi * step) / 1800.0);
+        camera.SetMAngleOuvertureY(camera.getMAngleOuvertureY() + ((kPi * step) / 1800.0));
         camera.ApplyPerspectiveProjection();
         return true;
     case SDLK_p:

@@ -16,7 +16,7 @@ inline constexpr double zCam = -600.0;
 // context, because its display manager sets the initial GL state.
 class Modele {
 public:
-    enum Scene { kSolarSystem = 0, kTeaPot = 1, kLoadedScene = 2 };
+    enum Scene : std::uint8_t { kSolarSystem = 0, kTeaPot = 1, kLoadedScene = 2 };
 
     Modele(std::uint32_t largeurFenetre, std::uint32_t hauteurFenetre);
     Modele(const Modele&) = delete;
