@@ -45,10 +45,12 @@ set_sanitizer_options() {
 
 # The first frame of the report that is neither the sanitizers' (their
 # allocator and interceptors included) nor the C and C++ run-times' tells whose
-# code failed.
+# code failed. Only frames with a function name are read: an unsymbolised one
+# names just the file it lies in, and the sanitizers' interceptors lie in the
+# fuzzer's own binary.
 say_whose_fault() {
   local frame
-  frame="$(grep -E '^ *#[0-9]+ ' "$1" |
+  frame="$(grep -E '^ *#[0-9]+ 0x[0-9a-f]+ in ' "$1" |
     grep -vE '__interceptor_|__asan|__sanitizer|__ubsan| in operator (new|delete)' |
     grep -vE ' in (malloc|calloc|realloc|free) |libc\.so|libc-start|libstdc\+\+' |
     head -n 1 || true)"
