@@ -66,9 +66,13 @@ set(VIEWER_SANITIZER_REPORTS ${PROJECT_BINARY_DIR}/sanitizer-reports)
 function(viewer_test_environment out)
   # Mesa keeps its shader cache in the account's home, the one the password
   # database names when HOME is not set, as it is not for the programs the
-  # tests start: here it stays in the build folder.
+  # tests start: here it stays in the build folder. So does every other
+  # cache under XDG_CACHE_HOME: fontconfig writes one there for each font
+  # folder newer than the system's cache (gnuplot's plots, on Debian 13,
+  # whose fonts-urw-base35 changes its folder after that cache is made).
   set(always "VIEWER_TEST_TIMEOUT_SCALE=${VIEWER_TEST_TIMEOUT_SCALE}"
-    "MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa-shader-cache")
+    "MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa-shader-cache"
+    "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/xdg-cache")
   # The builds a test makes compile through this build's compiler cache:
   # CMake reads a new build's launchers from these.
   foreach(language C CXX)

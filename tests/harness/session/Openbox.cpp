@@ -53,6 +53,18 @@ Openbox::Openbox(const XDisplayAccess& display, const ScratchFolder& scratch) {
         throw std::runtime_error("openbox did not take the screen of " + display.name +
                                  "; it said: " + readFileBytes(launch.stderrPath));
     }
+    // It takes the screen before it loads its theme, fonts included, and a
+    // window mapped meanwhile may never be managed: SDL then waits for ever
+    // for its map. Loading fonts is slow where the system's font cache is
+    // stale, as Debian 13's fonts-urw-base35 leaves it, so the theme it names
+    // on the root (_OB_THEME) is what says it is ready.
+    waitUntil([&] { return mProcess->hasExited() || x.rootHasProperty("_OB_THEME"); },
+              kStartTimeout);
+    if (!x.rootHasProperty("_OB_THEME")) {
+        throw std::runtime_error(
+            "openbox took the screen of " + display.name +
+            " but never loaded its theme; it said: " + readFileBytes(launch.stderrPath));
+    }
 }
 
 Openbox::~Openbox() {

@@ -349,6 +349,22 @@ bool XClient::hasWindowManager() {
     return !windowList(root, "_NET_SUPPORTING_WM_CHECK").empty();
 }
 
+bool XClient::rootHasProperty(const char* property) {
+    const Atom atom = XInternAtom(mDisplay, property, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read =
+        XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), atom, 0, 0, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) == Success;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return read && type != None;
+}
+
 XClient::Window XClient::topLevelOf(Window window) {
     const Window root = DefaultRootWindow(mDisplay);
     while (true) {

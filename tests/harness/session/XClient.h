@@ -87,6 +87,8 @@ public:
     // of the root's children to itself and has named its check window on the
     // root (_NET_SUPPORTING_WM_CHECK).
     bool hasWindowManager();
+    // Whether the root window carries the property, of whatever type.
+    bool rootHasProperty(const char* property);
     // The root's child that holds `window`: the frame a manager put it in, or
     // the window itself.
     Window topLevelOf(Window window);
