@@ -69,6 +69,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -101,10 +102,10 @@ constexpr double kMinimumBackground = 0.5;
 constexpr Rgb kViewerBackground = {255, 255, 255};
 constexpr Rgb kF3dBackground = {51, 51, 51}; // its default --bg-color 0.2,0.2,0.2
 
-enum class Program { kViewer, kF3d };
+enum class Program : std::uint8_t { kViewer, kF3d };
 
 struct Options {
-    std::optional<Program> program;
+    Program program = Program::kViewer;
     std::string model;
     std::string home;
     std::string viewer = BuildPaths::viewer();
@@ -138,7 +139,7 @@ void stopOnSignals() {
     action.sa_handler = noteInterruption;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signalNumber, &action, nullptr);
     }
 }
@@ -180,6 +181,7 @@ bool parseInterval(const std::string& value, Options& options) {
 }
 
 bool parse(int argc, char** argv, Options& options) {
+    bool programGiven = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string argument = argv[i];
         const std::string value = argv[i + 1];
@@ -187,6 +189,7 @@ bool parse(int argc, char** argv, Options& options) {
             if (!parseProgram(value, options)) {
                 return false;
             }
+            programGiven = true;
         } else if (argument == "--model") {
             options.model = std::filesystem::absolute(value).string();
         } else if (argument == "--home") {
@@ -205,7 +208,7 @@ bool parse(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return argc % 2 == 1 && options.program.has_value() && !options.model.empty();
+    return argc % 2 == 1 && programGiven && !options.model.empty();
 }
 
 const char* nameOf(Program program) {
@@ -551,7 +554,7 @@ private:
 ChildProcess::Launch launchFor(const Options& options, const RunFolder& folder,
                                const XDisplayAccess& display) {
     ChildProcess::Launch launch;
-    if (*options.program == Program::kViewer) {
+    if (options.program == Program::kViewer) {
         launch.arguments = {options.viewer};
         launch.stdoutToPipe = true;
     } else {
@@ -597,7 +600,7 @@ double awaitViewerLoad(XClient& x, Window window, ChildProcess& program,
 
 std::optional<FrameSeen> watchForFrame(const Options& options, XClient& x, WindowPixels& pixels,
                                        Window window, ChildProcess& program, Result& result) {
-    const bool viewer = *options.program == Program::kViewer;
+    const bool viewer = options.program == Program::kViewer;
     FrameWatch watch(pixels, window, viewer ? kViewerBackground : kF3dBackground);
     std::optional<BackgroundTap> tap;
     if (viewer) {
@@ -617,7 +620,7 @@ Result measureRun(const Options& options, XClient& x, WindowPixels& pixels, Chil
     }
     Result result;
     result.mappedMs = millisecondsBetween(started, mapped->at);
-    if (*options.program == Program::kViewer) {
+    if (options.program == Program::kViewer) {
         result.loadedMs = awaitViewerLoad(x, mapped->window, program, started);
     }
     const std::optional<FrameSeen> frame =
@@ -637,7 +640,7 @@ Result measureRun(const Options& options, XClient& x, WindowPixels& pixels, Chil
 }
 
 Result measure(const Options& options, const RunFolder& folder) {
-    XvfbServer server(folder.file("xvfb.log"), folder.file("xvfb.xauthority"));
+    const XvfbServer server(folder.file("xvfb.log"), folder.file("xvfb.xauthority"));
     XClient x(server.display());
     WindowPixels pixels(server.display());
     x.watchMappedWindows(); // before the program can map its window
@@ -652,7 +655,7 @@ Result measure(const Options& options, const RunFolder& folder) {
 }
 
 void printJson(const Options& options, const Result& result) {
-    std::printf("{\"program\": \"%s\", \"mapped_ms\": %.3f, ", nameOf(*options.program),
+    std::printf("{\"program\": \"%s\", \"mapped_ms\": %.3f, ", nameOf(options.program),
                 result.mappedMs);
     if (result.loadedMs.has_value()) {
         std::printf("\"loaded_ms\": %.3f, ", *result.loadedMs);
@@ -681,7 +684,7 @@ int main(int argc, char** argv) {
         static const RunFolder folder(options);
         printJson(options, measure(options, folder));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "first_frame: %s: %s\n", nameOf(*options.program), error.what());
+        std::fprintf(stderr, "first_frame: %s: %s\n", nameOf(options.program), error.what());
         return 1;
     }
     return 0;

@@ -73,8 +73,8 @@ Mesh revolve(
     }
     for (unsigned int i = 0; i + 1 < profile.size(); ++i) {
         for (unsigned int k = 0; k < ring; ++k) {
-            const unsigned int a = i * ring + k;
-            const unsigned int b = i * ring + (k + 1) % ring;
+            const unsigned int a = (i * ring) + k;
+            const unsigned int b = (i * ring) + ((k + 1) % ring);
             mesh.triangles.push_back({a, a + ring, b});
             mesh.triangles.push_back({b, a + ring, b + ring});
         }
@@ -96,8 +96,8 @@ std::vector<PathPoint> sampleBezier(const std::array<PathPoint, 4>& p, int sampl
         const float t = static_cast<float>(s) / static_cast<float>(samples - 1);
         const float u = 1.0f - t;
         const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-        path.push_back({w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
-                        w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y});
+        path.push_back({(w0 * p[0].x) + (w1 * p[1].x) + (w2 * p[2].x) + (w3 * p[3].x),
+                        (w0 * p[0].y) + (w1 * p[1].y) + (w2 * p[2].y) + (w3 * p[3].y)});
     }
     return path;
 }
@@ -118,14 +118,14 @@ Mesh sweepTube(const std::string& name, const std::vector<PathPoint>& path, floa
             const float angle = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(segments);
             const float across = radius * std::cos(angle);
             mesh.vertices.push_back(
-                {path[i].x + across * nx, path[i].y + across * ny, radius * std::sin(angle)});
+                {path[i].x + (across * nx), path[i].y + (across * ny), radius * std::sin(angle)});
         }
     }
     const auto ring = static_cast<unsigned int>(segments);
     for (unsigned int i = 0; i < last; ++i) {
         for (unsigned int k = 0; k < ring; ++k) {
-            const unsigned int a = i * ring + k;
-            const unsigned int b = i * ring + (k + 1) % ring;
+            const unsigned int a = (i * ring) + k;
+            const unsigned int b = (i * ring) + ((k + 1) % ring);
             mesh.triangles.push_back({a, b, a + ring});
             mesh.triangles.push_back({b, b + ring, a + ring});
         }
@@ -149,8 +149,8 @@ Mesh gridBox(const std::string& name, const Box& box, float cellsPerUnit) {
     const auto lattice = [&](int axis, int i) {
         return i == cells[axis]
                    ? box.max[axis]
-                   : box.min[axis] + (box.max[axis] - box.min[axis]) * static_cast<float>(i) /
-                                         static_cast<float>(cells[axis]);
+                   : box.min[axis] + ((box.max[axis] - box.min[axis]) * static_cast<float>(i) /
+                                      static_cast<float>(cells[axis]));
     };
     Mesh mesh{name, {}, {}};
     std::map<std::array<int, 3>, unsigned int> indexOf;
@@ -251,15 +251,15 @@ Profile shaftProfile(int samples) {
     for (int s = 0; s < samples; ++s) {
         const float t = static_cast<float>(s) / static_cast<float>(samples - 1);
         // Tapering upwards with a slight swelling (entasis) on the way.
-        const float radius = 4.9f - 0.8f * t + 0.25f * std::sin(kPi * t);
-        profile.push_back({radius, kShaftBottom + (kShaftTop - kShaftBottom) * t});
+        const float radius = 4.9f - (0.8f * t) + (0.25f * std::sin(kPi * t));
+        profile.push_back({radius, kShaftBottom + ((kShaftTop - kShaftBottom) * t)});
     }
     return profile;
 }
 
 // Concave channels meeting in sharp edges, kFlutes of them about the shaft.
 float flutes(float angle) {
-    return 1.0f - kFluteDepth * std::abs(std::sin(0.5f * kFlutes * angle));
+    return 1.0f - (kFluteDepth * std::abs(std::sin(0.5f * kFlutes * angle)));
 }
 
 std::vector<PathPoint> mirrored(std::vector<PathPoint> path) {
@@ -279,22 +279,25 @@ std::vector<ModelWriter::Mesh> GreekSculpture::meshes() const {
     // The column goes round in steps that land on every flute's edges.
     const int columnSegments = kFlutes * d;
     const float boxCells = 0.2f * static_cast<float>(d);
-    const auto handle = sampleBezier(kHandlePath, 8 * d + 1);
+    const auto handle = sampleBezier(kHandlePath, (8 * d) + 1);
 
+    // NOLINTNEXTLINE(misc-const-correctness): filled below; clang-tidy 19 misreads it
     std::vector<Mesh> parts;
     parts.push_back(gridBox("plinth", kPlinth, boxCells));
     parts.push_back(gridBox("step", kStep, boxCells));
-    parts.push_back(revolve("base", sampleSpline(kBaseProfile, 3 * d + 1), columnSegments, false));
-    parts.push_back(revolve("shaft", shaftProfile(6 * d + 1), columnSegments, false, flutes));
     parts.push_back(
-        revolve("capital", sampleSpline(kCapitalProfile, 3 * d + 1), columnSegments, false));
+        revolve("base", sampleSpline(kBaseProfile, (3 * d) + 1), columnSegments, false));
+    parts.push_back(revolve("shaft", shaftProfile((6 * d) + 1), columnSegments, false, flutes));
+    parts.push_back(
+        revolve("capital", sampleSpline(kCapitalProfile, (3 * d) + 1), columnSegments, false));
     parts.push_back(gridBox("abacus", kAbacus, boxCells));
-    parts.push_back(revolve("amphora", sampleSpline(kAmphoraProfile, 12 * d + 1), 16 * d, true));
+    parts.push_back(revolve("amphora", sampleSpline(kAmphoraProfile, (12 * d) + 1), 16 * d, true));
     parts.push_back(sweepTube("handleE", handle, kHandleRadius, 3 * d));
     parts.push_back(sweepTube("handleW", mirrored(handle), kHandleRadius, 3 * d));
 
+    // NOLINTNEXTLINE(misc-const-correctness): filled below; clang-tidy 19 misreads it
     std::vector<Mesh> meshes;
-    for (Mesh& part : parts) {
+    for (Mesh& part : parts) { // NOLINT(misc-const-correctness): moved from below
         appendSplit(meshes, std::move(part));
     }
     return meshes;

@@ -34,7 +34,8 @@ bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--faces") {
-            if (i + 1 == argc || !parseFaces(argv[++i], options.faces)) {
+            ++i;
+            if (i == argc || !parseFaces(argv[i], options.faces)) {
                 return false;
             }
         } else if (argument.empty() || argument[0] == '-' || outputGiven) {

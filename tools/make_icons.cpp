@@ -41,10 +41,9 @@ struct Picture {
     std::vector<std::uint8_t> rgb; // rows top first, three bytes a pixel
 
     std::uint8_t channel(int x, int y, int c) const {
-        return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(x)) *
-                       3 +
-                   static_cast<std::size_t>(c)];
+        const std::size_t pixel = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                                  static_cast<std::size_t>(x);
+        return rgb[(pixel * 3) + static_cast<std::size_t>(c)];
     }
 };
 
@@ -108,7 +107,7 @@ Square squareAroundDrawing(const Picture& picture) {
         throw std::runtime_error("the picture shows no drawing");
     }
     const int larger = std::max(right - left + 1, bottom - top + 1);
-    const int side = larger + 2 * static_cast<int>(std::lround(kMargin * larger));
+    const int side = larger + (2 * static_cast<int>(std::lround(kMargin * larger)));
     const Square square{(left + right + 1 - side) / 2, (top + bottom + 1 - side) / 2, side};
     if (square.x0 < 0 || square.y0 < 0 || square.x0 + side > picture.width ||
         square.y0 + side > picture.height) {
@@ -130,7 +129,7 @@ std::vector<std::vector<Tap>> boxTaps(int start, int length, int count) {
     const double span = static_cast<double>(length) / count;
     std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const double low = start + i * span;
+        const double low = start + (i * span);
         const double high = low + span;
         for (int s = static_cast<int>(std::floor(low)); s < high; ++s) {
             const double inside = std::min(high, s + 1.0) - std::max(low, static_cast<double>(s));

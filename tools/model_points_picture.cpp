@@ -75,7 +75,7 @@ void writePng(const std::vector<std::uint8_t>& rgb, const std::filesystem::path&
 
 void takePicture(const std::filesystem::path& path, char* programName) {
     // Built in this order and torn down in the reverse one, as in WrapperSDL.
-    WindowManager window(kSize, kSize, "model_points_picture");
+    const WindowManager window(kSize, kSize, "model_points_picture");
     int drawableWidth = 0;
     int drawableHeight = 0;
     SDL_GL_GetDrawableSize(window.getP_Window(), &drawableWidth, &drawableHeight);

@@ -107,7 +107,7 @@ Image quarterSize(const Image& picture) {
             int r = 0, g = 0, b = 0;
             for (int dy = 0; dy < kFactor; ++dy) {
                 for (int dx = 0; dx < kFactor; ++dx) {
-                    const Rgb pixel = picture.at(x * kFactor + dx, y * kFactor + dy);
+                    const Rgb pixel = picture.at((x * kFactor) + dx, (y * kFactor) + dy);
                     r += pixel.r;
                     g += pixel.g;
                     b += pixel.b;
