@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the README's test command in a bare Debian root, as a newcomer would:
-#   scripts/clean-room.sh RELEASE [--user]     RELEASE: bookworm or trixie
+#   scripts/clean-room.sh RELEASE [--user]
+# RELEASE is a Debian suite: bookworm and trixie are the releases the README
+# supports; another name checks that release the same way.
 #
 # The root is a minimal one (mmdebstrap's minbase, with git), kept as a
 # tarball in VIEWER_CLEAN_ROOM_CACHE (default ~/.cache/viewer-clean-room) and
 # made again once it is a week old; each run unpacks a fresh copy under
-# TMPDIR (default /var/tmp) and removes it at the end. The committed state of
+# TMPDIR (default /var/tmp) and removes it at the end, unless
+# VIEWER_CLEAN_ROOM_KEEP=1 keeps it for a look. The committed state of
 # this checkout is cloned into the root, and there:
 #   - as root: scripts/deps.sh test installs the packages;
 #   - with --user, as a normal user made in the root: deps.sh prints the
@@ -20,17 +23,14 @@ cd "$(dirname "$0")/.."
 checkout="$PWD"
 
 usage() {
-  echo "usage: $0 bookworm|trixie [--user]" >&2
+  echo "usage: $0 RELEASE [--user]   (RELEASE: a Debian suite, e.g. bookworm or trixie)" >&2
   exit 2
 }
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   usage
 fi
 release="$1"
-case "$release" in
-  bookworm | trixie) ;;
-  *) usage ;;
-esac
+[[ "$release" =~ ^[a-z]+$ ]] || usage
 as_user=false
 case "${2:-}" in
   "") ;;
@@ -70,9 +70,13 @@ finish() {
   local verdict=passed
   [ "$status" -eq 0 ] || verdict="FAILED (exit $status)"
   echo "clean room $release $who: $verdict in $((SECONDS - started)) s (${timings[*]:-no step done}; ${commit:-no commit})"
-  # The mounts lived in the namespace of each entry and are gone with it;
-  # --one-file-system keeps the removal on the root's own files regardless.
-  [ -z "${work:-}" ] || rm -rf --one-file-system "$work"
+  if [ "${VIEWER_CLEAN_ROOM_KEEP:-0}" = 1 ]; then
+    echo "the root is kept in ${root:-nowhere}"
+  elif [ -n "${work:-}" ]; then
+    # The mounts lived in the namespace of each entry and are gone with it;
+    # --one-file-system keeps the removal on the root's own files regardless.
+    rm -rf --one-file-system "$work"
+  fi
   exit "$status"
 }
 trap finish EXIT
