@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr const char kUsage[] =
     "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
     "installed beside the program. See viewer(1).\n";
 
+constexpr const char kVersionLine[] = "viewer " VIEWER_VERSION "\n";
+
 bool hasArgument(int argc, char* argv[], const char* wanted) {
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], wanted) == 0) {
@@ -38,16 +42,40 @@ bool hasArgument(int argc, char* argv[], const char* wanted) {
     return false;
 }
 
+// The errno of the first failure to write `text` on standard output and
+// flush it; 0 when all of it went out. Standard output is line-buffered, so
+// most of the text has been written before the flush: the stream's error
+// flag catches a line lost on the way.
+int writeErrorOf(const char* text) {
+    errno = 0;
+    if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+// Answers with `text`: 0 once it is written, else 1 and the reason on
+// standard error, as GNU programs do. A standard output closed at start has
+// been put on /dev/null, where the text would seem to go well.
+int answerWith(const char* text, bool outputClosedAtStart) {
+    const int error = outputClosedAtStart ? EBADF : writeErrorOf(text);
+    if (error == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "viewer: write error: %s\n",
+                 std::generic_category().message(error).c_str());
+    return 1;
+}
+
 } // namespace
 
-bool CommandLine::answeredWithoutStarting(int argc, char* argv[]) {
+std::optional<int> CommandLine::statusWithoutStarting(int argc, char* argv[],
+                                                      bool outputClosedAtStart) {
     if (hasArgument(argc, argv, "--help")) {
-        std::fputs(kUsage, stdout); // NOLINT(cert-err33-c): nowhere left to report a failure
-        return true;
+        return answerWith(kUsage, outputClosedAtStart);
     }
     if (hasArgument(argc, argv, "--version")) {
-        std::printf("viewer %s\n", VIEWER_VERSION);
-        return true;
+        return answerWith(kVersionLine, outputClosedAtStart);
     }
-    return false;
+    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // The viewer's life as a process: what it says at start-up, how it ends, how
-// it copes without its model file or without a display, and how it answers
-// --help and --version without starting.
+// it copes without its model file or without a display, how it answers
+// --help and --version without starting, failing when the answer is lost.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
@@ -315,6 +315,47 @@ TEST_P(AnsweredWithoutStarting, PrintTheAnswerAloneWithoutADisplayAndEndWithStat
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, AnsweredWithoutStarting, ::testing::ValuesIn(kQuestions),
                          CaseName());
+
+// An answer that does not reach its reader is a failure, said on standard
+// error as GNU programs say it: written to a full disk, or to a standard
+// output closed at start. The viewer puts a closed one on /dev/null, where
+// the answer would seem to go well.
+struct LostAnswer : NamedCase {
+    std::vector<std::string> arguments;
+    const char* outputFile; // standard output; nullptr: closed at start (`>&-`)
+    const char* reported;   // all of standard error
+};
+
+constexpr const char* kDiskFull = "viewer: write error: No space left on device\n";
+constexpr const char* kOutputClosed = "viewer: write error: Bad file descriptor\n";
+
+const LostAnswer kLostAnswers[] = {
+    {{"HelpToAFullDisk"}, {"--help"}, "/dev/full", kDiskFull},
+    {{"VersionToAFullDisk"}, {"--version"}, "/dev/full", kDiskFull},
+    {{"HelpToAClosedOutput"}, {"--help"}, nullptr, kOutputClosed},
+    {{"VersionToAClosedOutput"}, {"--version"}, nullptr, kOutputClosed},
+};
+
+class LostAnswers : public ::testing::TestWithParam<LostAnswer> {};
+
+TEST_P(LostAnswers, SayWriteErrorAndEndWithStatusOne) {
+    const LostAnswer& lost = GetParam();
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.arguments = lost.arguments;
+    if (lost.outputFile != nullptr) {
+        options.outputFile = lost.outputFile;
+    } else {
+        options.closedDescriptors = {STDOUT_FILENO};
+    }
+    ViewerSession session(options);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 1);
+    EXPECT_EQ(session.standardError(), lost.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, LostAnswers, ::testing::ValuesIn(kLostAnswers), CaseName());
 
 // `ulimit -n 4`: SDL cannot make its two connections to a server that is
 // there. The message says that no descriptor was left, not that no server
