@@ -27,6 +27,7 @@ constexpr const char kUsage[] =
     "  --version     show the version and exit\n"
     "  GLUT's X options, handed to glutInit: -display DISPLAY, -geometry WxH+X+Y,\n"
     "  -iconic, -direct, -indirect, -gldebug, -sync\n"
+    "  Any other argument that starts with '-' is refused, with status 2.\n"
     "\n"
     "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
     "installed beside the program. See viewer(1).\n";
@@ -40,6 +41,56 @@ bool hasArgument(int argc, char* argv[], const char* wanted) {
         }
     }
     return false;
+}
+
+// GLUT's X options, as glutInit knows them: the value that follows
+// -display or -geometry is GLUT's to judge, whatever it starts with.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true},   {"-geometry", true}, {"-iconic", false}, {"-direct", false},
+    {"-indirect", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+const GlutOption* glutOptionNamed(const char* argument) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argument, option.name) == 0) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool isQuestion(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+}
+
+// The first argument that starts with '-' and is neither a question nor a
+// GLUT option, the values of GLUT's options passed over; nullptr if none.
+// glutInit would ignore it, and a mistyped --help would open the window.
+const char* firstUnknownOption(int argc, char* argv[]) {
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (argument[0] != '-' || isQuestion(argument)) {
+            continue;
+        }
+        const GlutOption* option = glutOptionNamed(argument);
+        if (option == nullptr) {
+            return argument;
+        }
+        if (option->takesValue) {
+            ++index;
+        }
+    }
+    return nullptr;
+}
+
+int refuseUnknownOption(const char* option) {
+    std::fprintf(stderr, "viewer: unknown option '%s'\nTry 'viewer --help'.\n", option);
+    return 2;
 }
 
 // The errno of the first failure to write `text` on standard output and
@@ -76,6 +127,9 @@ std::optional<int> CommandLine::statusWithoutStarting(int argc, char* argv[],
     }
     if (hasArgument(argc, argv, "--version")) {
         return answerWith(kVersionLine, outputClosedAtStart);
+    }
+    if (const char* unknown = firstUnknownOption(argc, argv); unknown != nullptr) {
+        return refuseUnknownOption(unknown);
     }
     return std::nullopt;
 }

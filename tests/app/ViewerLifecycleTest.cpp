@@ -1,6 +1,7 @@
 // The viewer's life as a process: what it says at start-up, how it ends, how
 // it copes without its model file or without a display, how it answers
-// --help and --version without starting, failing when the answer is lost.
+// --help and --version without starting, failing when the answer is lost,
+// and how it refuses an unknown option.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
@@ -279,6 +280,7 @@ constexpr const char kUsage[] =
     "  --version     show the version and exit\n"
     "  GLUT's X options, handed to glutInit: -display DISPLAY, -geometry WxH+X+Y,\n"
     "  -iconic, -direct, -indirect, -gldebug, -sync\n"
+    "  Any other argument that starts with '-' is refused, with status 2.\n"
     "\n"
     "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
     "installed beside the program. See viewer(1).\n";
@@ -356,6 +358,49 @@ TEST_P(LostAnswers, SayWriteErrorAndEndWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, LostAnswers, ::testing::ValuesIn(kLostAnswers), CaseName());
+
+// An option neither the viewer nor GLUT knows: glutInit would ignore it and
+// the window would open, for a mistyped --help too. It is refused before
+// anything starts, the first one named, as GNU programs refuse one.
+struct UnknownOption : NamedCase {
+    std::vector<std::string> arguments;
+    const char* named; // the option the refusal names
+};
+
+const UnknownOption kUnknownOptions[] = {
+    {{"ShortH"}, {"-h"}, "-h"},
+    {{"HelpCutShort"}, {"--hel"}, "--hel"},
+    {{"VersionCutShort"}, {"--vers"}, "--vers"},
+    {{"HelpWithAValue"}, {"--help=x"}, "--help=x"},
+    {{"HelpWithOneDash"}, {"-help"}, "-help"},
+    {{"OneDashAlone"}, {"-"}, "-"},
+    // After GLUT's options and the value of one, and before a second unknown one.
+    {{"AmongGlutOptions"},
+     {"-iconic", "-geometry", "100x100", "--width=100", "--height=100"},
+     "--width=100"},
+    // The value of -display is GLUT's, whatever it is; the option after it is not.
+    {{"AfterTheValueOfDisplay"}, {"-display", "-sync", "-x"}, "-x"},
+};
+
+class UnknownOptions : public ::testing::TestWithParam<UnknownOption> {};
+
+// Without a display, a start of SDL would say so on standard error: the exact
+// standard error shows that nothing started.
+TEST_P(UnknownOptions, AreRefusedOnStandardErrorWithStatusTwoBeforeAnyStart) {
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.arguments = GetParam().arguments;
+    ViewerSession session(options);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 2);
+    EXPECT_EQ(session.standardError(), std::string("viewer: unknown option '") + GetParam().named +
+                                           "'\nTry 'viewer --help'.\n");
+    EXPECT_EQ(session.standardOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UnknownOptions, ::testing::ValuesIn(kUnknownOptions),
+                         CaseName());
 
 // `ulimit -n 4`: SDL cannot make its two connections to a server that is
 // there. The message says that no descriptor was left, not that no server

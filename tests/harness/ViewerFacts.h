@@ -47,6 +47,8 @@ constexpr const char* kConsoleTexts[] = {
     "Usage: viewer",
     "viewer 1.0.0",
     "viewer: write error: ",
+    "viewer: unknown option '",
+    "Try 'viewer --help'.",
 };
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";
