@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -25,9 +27,12 @@ constexpr const char kUsage[] =
     "  --version     show the version and exit\n"
     "  GLUT's X options, handed to glutInit: -display DISPLAY, -geometry WxH+X+Y,\n"
     "  -iconic, -direct, -indirect, -gldebug, -sync\n"
+    "  Any other argument that starts with '-' is refused, with status 2.\n"
     "\n"
     "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
     "installed beside the program. See viewer(1).\n";
+
+constexpr const char kVersionLine[] = "viewer " VIEWER_VERSION "\n";
 
 bool hasArgument(int argc, char* argv[], const char* wanted) {
     for (int index = 1; index < argc; ++index) {
@@ -38,16 +43,93 @@ bool hasArgument(int argc, char* argv[], const char* wanted) {
     return false;
 }
 
+// GLUT's X options, as glutInit knows them: the value that follows
+// -display or -geometry is GLUT's to judge, whatever it starts with.
+struct GlutOption {
+    const char* name;
+    bool takesValue;
+};
+
+constexpr GlutOption kGlutOptions[] = {
+    {"-display", true},   {"-geometry", true}, {"-iconic", false}, {"-direct", false},
+    {"-indirect", false}, {"-gldebug", false}, {"-sync", false},
+};
+
+const GlutOption* glutOptionNamed(const char* argument) {
+    for (const GlutOption& option : kGlutOptions) {
+        if (std::strcmp(argument, option.name) == 0) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool isQuestion(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+}
+
+// The first argument that starts with '-' and is neither a question nor a
+// GLUT option, the values of GLUT's options passed over; nullptr if none.
+// glutInit would ignore it, and a mistyped --help would open the window.
+const char* firstUnknownOption(int argc, char* argv[]) {
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (argument[0] != '-' || isQuestion(argument)) {
+            continue;
+        }
+        const GlutOption* option = glutOptionNamed(argument);
+        if (option == nullptr) {
+            return argument;
+        }
+        if (option->takesValue) {
+            ++index;
+        }
+    }
+    return nullptr;
+}
+
+int refuseUnknownOption(const char* option) {
+    std::fprintf(stderr, "viewer: unknown option '%s'\nTry 'viewer --help'.\n", option);
+    return 2;
+}
+
+// The errno of the first failure to write `text` on standard output and
+// flush it; 0 when all of it went out. Standard output is line-buffered, so
+// most of the text has been written before the flush: the stream's error
+// flag catches a line lost on the way.
+int writeErrorOf(const char* text) {
+    errno = 0;
+    if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+// Answers with `text`: 0 once it is written, else 1 and the reason on
+// standard error, as GNU programs do. A standard output closed at start has
+// been put on /dev/null, where the text would seem to go well.
+int answerWith(const char* text, bool outputClosedAtStart) {
+    const int error = outputClosedAtStart ? EBADF : writeErrorOf(text);
+    if (error == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "viewer: write error: %s\n",
+                 std::generic_category().message(error).c_str());
+    return 1;
+}
+
 } // namespace
 
-bool CommandLine::answeredWithoutStarting(int argc, char* argv[]) {
+std::optional<int> CommandLine::statusWithoutStarting(int argc, char* argv[],
+                                                      bool outputClosedAtStart) {
     if (hasArgument(argc, argv, "--help")) {
-        std::fputs(kUsage, stdout); // NOLINT(cert-err33-c): nowhere left to report a failure
-        return true;
+        return answerWith(kUsage, outputClosedAtStart);
     }
     if (hasArgument(argc, argv, "--version")) {
-        std::printf("viewer %s\n", VIEWER_VERSION);
-        return true;
+        return answerWith(kVersionLine, outputClosedAtStart);
     }
-    return false;
+    if (const char* unknown = firstUnknownOption(argc, argv); unknown != nullptr) {
+        return refuseUnknownOption(unknown);
+    }
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -15,20 +16,24 @@ namespace {
 // every console line would then be written into that connection. Open on
 // /dev/null instead, the console goes nowhere, as with `>/dev/null`. open()
 // always takes the lowest free number, which, going up from 0, is the one
-// found closed.
-void keepStandardDescriptorsOpen() {
+// found closed. Returns whether standard output was closed: --help and
+// --version must know that their answer goes nowhere.
+bool keepStandardDescriptorsOpen() {
+    bool outputWasClosed = false;
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
             open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            outputWasClosed = outputWasClosed || descriptor == STDOUT_FILENO;
         }
     }
+    return outputWasClosed;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     // Before anything else can open a descriptor.
-    keepStandardDescriptorsOpen();
+    const bool outputClosedAtStart = keepStandardDescriptorsOpen();
     // A console reader that goes away (`viewer | head -n1`) would otherwise end
     // the program at the next line it prints. Its write fails instead, and the
     // line is dropped, as one written to a full disk is. (SIGPIPE is a valid
@@ -38,8 +43,9 @@ int main(int argc, char* argv[]) {
     // a pipe, a file or the journal would otherwise hold the key echoes until
     // exit, and lose them all if the program is killed.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    if (CommandLine::answeredWithoutStarting(argc, argv)) {
-        return 0;
+    if (const std::optional<int> status =
+            CommandLine::statusWithoutStarting(argc, argv, outputClosedAtStart)) {
+        return *status;
     }
     TerminationRequest::install();
     const MainApplication application(700, 700, "Mon Application SDL/OpenGL", argc, argv);

@@ -23,7 +23,11 @@ bool RegularFileIOSystem::Exists(const char* path) const {
 }
 
 Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode*/) {
-    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+    if (!namesRegularFile(path)) {
+        return nullptr;
+    }
+    // O_NONBLOCK: a FIFO swapped in since the look opens at once instead of
+    // waiting for a writer.
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor == -1) {
         if (errno != ENOENT) {
@@ -50,6 +54,21 @@ Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode
     const std::string name = path;
     return new RegularFileStream(
         file, [this, name](int error) { recordFailure("read", name, systemReason(error)); });
+}
+
+bool RegularFileIOSystem::namesRegularFile(const char* path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        if (errno != ENOENT) {
+            recordFailure("open", path, systemReason(errno));
+        }
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        recordFailure("open", path, "not a regular file");
+        return false;
+    }
+    return true;
 }
 
 void RegularFileIOSystem::recordFailure(const char* what, const std::string& path,

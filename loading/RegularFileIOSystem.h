@@ -8,10 +8,15 @@
 // system's reason when a file cannot be opened or read.
 //
 // Opening a FIFO blocks until something writes to it, and a device may never
-// end, so the loader would hang at start-up on such a path. The file is
-// therefore opened without blocking and only then looked at, through its
-// descriptor: what was opened is what was checked, even if the path is
-// swapped between the two.
+// end, so the loader would hang at start-up on such a path. Nor may the path
+// be opened to be looked at: opening a FIFO, even without blocking, releases
+// a writer waiting in its own open, and opening a device runs its driver's
+// open (a link to /dev/tty, without a controlling terminal, fails with "No
+// such device or address"). The path is therefore looked at first (stat),
+// and opened only when it names a regular file; then opened without
+// blocking and looked at again, through its descriptor, so that a FIFO
+// swapped in between the two cannot hang the loader either: what was opened
+// is what was checked.
 //
 // Assimp hears of a failed open or read only as a missing stream or a short
 // count, and says "Could not open" or "empty or corrupt" of a file that is
@@ -33,6 +38,9 @@ public:
     void clearFailure() { mFailure.clear(); }
 
 private:
+    // Whether `path` names a regular file, seen without opening it; when it
+    // does not, keeps the reason, but for nothing at the path.
+    bool namesRegularFile(const char* path);
     // Keeps the failure of `what` ("open", "read") on `path`, for `reason`.
     void recordFailure(const char* what, const std::string& path, const std::string& reason);
 

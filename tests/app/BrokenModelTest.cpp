@@ -1,8 +1,9 @@
 // Whatever sits at the viewer's model path - nothing, a folder, a FIFO, a
 // device, a symlink loop, a file it may not read, a cut or corrupted file,
-// another format under the .3ds name, a very large model, even a FIFO swapped
-// in while the viewer opens the file - the program loads it or reports one
-// error line per load, keeps its window and its keys, and ends normally.
+// another format under the .3ds name, a very large model, a FIFO with a
+// writer waiting on it, even a FIFO swapped in while the viewer opens the
+// file - the program loads it or reports one error line per load, keeps its
+// window and its keys, and ends normally.
 //
 // VIEWER_MODEL_MUTANTS=N runs N randomly corrupted copies of the sculpture
 // through the program instead of the default handful (a longer fuzz run).
@@ -39,6 +40,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -662,6 +664,60 @@ TEST(ModelSwappedWhileOpened, ForAFifoIsRefusedAtBothLoadsAndTheViewerWorksOn) {
     session.requestClose();
     ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
     EXPECT_TRUE(noSanitizerReport(session.standardError()));
+    const std::string refused = cannotOpen(ViewerFacts::kNotRegularFile);
+    EXPECT_EQ(session.standardOutput(),
+              refused + "\n" + keyEcho("P") + keyEcho("T") + refused + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// A FIFO at the model path with a writer already waiting in its open, as a
+// program that hands a model through a named pipe would be. The viewer must
+// refuse the FIFO without touching it: an open, even one that does not block,
+// would let the writer's open return, and its write then meet a pipe whose
+// reader has gone. Only a look at the path (stat) leaves it waiting.
+
+// A shell whose redirection waits in the FIFO's open; the moment that open
+// returned it would write and end. It opens the model by the path the viewer
+// reads it by, from the same working folder.
+std::unique_ptr<ChildProcess> startWaitingWriter(const ScratchFolder& folder) {
+    ChildProcess::Launch launch;
+    launch.program = "sh";
+    launch.arguments = {"sh", "-c", "echo 'a model' >\"$0\"", kModelAsRead};
+    launch.environment = ChildProcess::currentEnvironment();
+    launch.workingDirectory = folder.path().string();
+    return std::make_unique<ChildProcess>(launch);
+}
+
+// Whether the writer waits in its open of the model: seen there twice alike.
+bool waitsInItsOpen(pid_t writer) {
+    const ThreadStop stop = stopOf(writer);
+    return isOpeningTheModel(writer, stop) && stopOf(writer) == stop;
+}
+
+TEST(FifoWithAWaitingWriter, IsRefusedAtBothLoadsAndTheWriterStaysWaiting) {
+    std::unique_ptr<ChildProcess> writer;
+    ViewerSession::Options options;
+    options.withModel = false;
+    options.prepareFolder = [&writer](const ScratchFolder& folder) {
+        const fs::path model = folder.file(ViewerFacts::kModelPath);
+        fs::create_directories(model.parent_path());
+        ASSERT_EQ(mkfifo(model.c_str(), 0600), 0) << "mkfifo";
+        writer = startWaitingWriter(folder);
+        // Waiting before the viewer starts, so that any open of the viewer's
+        // would meet it.
+        ASSERT_TRUE(waitUntil([&writer] { return waitsInItsOpen(writer->pid()); },
+                              ViewerSession::kStartTimeout))
+            << "the writer was never seen waiting in its open of the FIFO";
+    };
+    ViewerSession session(options);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
+    EXPECT_TRUE(drawsBothScenesOnKeys(session));
+    session.requestClose();
+    ASSERT_TRUE(session.endedWithStatusZero()) << session.standardError();
+
+    EXPECT_FALSE(writer->hasExited()) << "the viewer's look at the FIFO let its writer go";
+    EXPECT_TRUE(waitsInItsOpen(writer->pid()));
     const std::string refused = cannotOpen(ViewerFacts::kNotRegularFile);
     EXPECT_EQ(session.standardOutput(),
               refused + "\n" + keyEcho("P") + keyEcho("T") + refused + "\n");

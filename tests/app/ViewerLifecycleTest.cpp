@@ -1,6 +1,7 @@
 // The viewer's life as a process: what it says at start-up, how it ends, how
-// it copes without its model file or without a display, and how it answers
-// --help and --version without starting.
+// it copes without its model file or without a display, how it answers
+// --help and --version without starting, failing when the answer is lost,
+// and how it refuses an unknown option.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
@@ -279,6 +280,7 @@ constexpr const char kUsage[] =
     "  --version     show the version and exit\n"
     "  GLUT's X options, handed to glutInit: -display DISPLAY, -geometry WxH+X+Y,\n"
     "  -iconic, -direct, -indirect, -gldebug, -sync\n"
+    "  Any other argument that starts with '-' is refused, with status 2.\n"
     "\n"
     "The model is read from ./fichiers3DS/greek_sculpture.3ds, else from the copy\n"
     "installed beside the program. See viewer(1).\n";
@@ -314,6 +316,90 @@ TEST_P(AnsweredWithoutStarting, PrintTheAnswerAloneWithoutADisplayAndEndWithStat
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, AnsweredWithoutStarting, ::testing::ValuesIn(kQuestions),
+                         CaseName());
+
+// An answer that does not reach its reader is a failure, said on standard
+// error as GNU programs say it: written to a full disk, or to a standard
+// output closed at start. The viewer puts a closed one on /dev/null, where
+// the answer would seem to go well.
+struct LostAnswer : NamedCase {
+    std::vector<std::string> arguments;
+    const char* outputFile; // standard output; nullptr: closed at start (`>&-`)
+    const char* reported;   // all of standard error
+};
+
+constexpr const char* kDiskFull = "viewer: write error: No space left on device\n";
+constexpr const char* kOutputClosed = "viewer: write error: Bad file descriptor\n";
+
+const LostAnswer kLostAnswers[] = {
+    {{"HelpToAFullDisk"}, {"--help"}, "/dev/full", kDiskFull},
+    {{"VersionToAFullDisk"}, {"--version"}, "/dev/full", kDiskFull},
+    {{"HelpToAClosedOutput"}, {"--help"}, nullptr, kOutputClosed},
+    {{"VersionToAClosedOutput"}, {"--version"}, nullptr, kOutputClosed},
+};
+
+class LostAnswers : public ::testing::TestWithParam<LostAnswer> {};
+
+TEST_P(LostAnswers, SayWriteErrorAndEndWithStatusOne) {
+    const LostAnswer& lost = GetParam();
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.arguments = lost.arguments;
+    if (lost.outputFile != nullptr) {
+        options.outputFile = lost.outputFile;
+    } else {
+        options.closedDescriptors = {STDOUT_FILENO};
+    }
+    ViewerSession session(options);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 1);
+    EXPECT_EQ(session.standardError(), lost.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, LostAnswers, ::testing::ValuesIn(kLostAnswers), CaseName());
+
+// An option neither the viewer nor GLUT knows: glutInit would ignore it and
+// the window would open, for a mistyped --help too. It is refused before
+// anything starts, the first one named, as GNU programs refuse one.
+struct UnknownOption : NamedCase {
+    std::vector<std::string> arguments;
+    const char* named; // the option the refusal names
+};
+
+const UnknownOption kUnknownOptions[] = {
+    {{"ShortH"}, {"-h"}, "-h"},
+    {{"HelpCutShort"}, {"--hel"}, "--hel"},
+    {{"VersionCutShort"}, {"--vers"}, "--vers"},
+    {{"HelpWithAValue"}, {"--help=x"}, "--help=x"},
+    {{"HelpWithOneDash"}, {"-help"}, "-help"},
+    {{"OneDashAlone"}, {"-"}, "-"},
+    // After GLUT's options and the value of one, and before a second unknown one.
+    {{"AmongGlutOptions"},
+     {"-iconic", "-geometry", "100x100", "--width=100", "--height=100"},
+     "--width=100"},
+    // The value of -display is GLUT's, whatever it is; the option after it is not.
+    {{"AfterTheValueOfDisplay"}, {"-display", "-sync", "-x"}, "-x"},
+};
+
+class UnknownOptions : public ::testing::TestWithParam<UnknownOption> {};
+
+// Without a display, a start of SDL would say so on standard error: the exact
+// standard error shows that nothing started.
+TEST_P(UnknownOptions, AreRefusedOnStandardErrorWithStatusTwoBeforeAnyStart) {
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.arguments = GetParam().arguments;
+    ViewerSession session(options);
+    const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
+    ASSERT_TRUE(exitStatus.has_value());
+    EXPECT_EQ(*exitStatus, 2);
+    EXPECT_EQ(session.standardError(), std::string("viewer: unknown option '") + GetParam().named +
+                                           "'\nTry 'viewer --help'.\n");
+    EXPECT_EQ(session.standardOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UnknownOptions, ::testing::ValuesIn(kUnknownOptions),
                          CaseName());
 
 // `ulimit -n 4`: SDL cannot make its two connections to a server that is

@@ -54,11 +54,14 @@ struct Arguments : NamedCase {
 const Arguments kCommandLines[] = {
     {{"GeometryAndAWord"}, {"-geometry", "100x100", "foo"}},
     {{"SizeAndTitle"}, {"320", "200", "Autre titre"}},
-    {{"SizeOptionsAndIconic"}, {"--width=100", "--height=100", "-iconic"}},
+    // -geometry's value is GLUT's, even when it starts with '-' (the lower
+    // right corner): no unknown option.
+    {{"IconicAndAGeometryFromTheCorner"}, {"-iconic", "-geometry", "-0-0"}},
 };
 
-// The command line goes to GLUT alone: whatever it says, the window and the
-// pictures are the usual ones.
+// GLUT's options, and words that are no option, go to GLUT alone: whatever
+// they say, the window and the pictures are the usual ones. (Any other
+// option ends the viewer before its window: ViewerLifecycleTest.)
 class CommandLine : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(CommandLine, ChangesNeitherTheWindowNorWhatItShows) {

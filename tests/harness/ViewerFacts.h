@@ -46,6 +46,9 @@ constexpr const char* kConsoleTexts[] = {
     "SDL_GL_CreateContext: ",
     "Usage: viewer",
     "viewer 1.0.0",
+    "viewer: write error: ",
+    "viewer: unknown option '",
+    "Try 'viewer --help'.",
 };
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";

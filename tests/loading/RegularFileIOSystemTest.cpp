@@ -44,7 +44,7 @@ void layFifo(const char* path) {
 
 // A path that names nothing is Assimp's to report ("Unable to open file"), a
 // link to nothing too; anything else that is there but no regular file is
-// refused with its reason, without blocking on a FIFO or reading a device.
+// refused with its reason, without opening a FIFO or a device.
 const PathCase kPathCases[] = {
     {{"RegularFile"}, layRegularFile, true, true, ""},
     {{"MissingPath"}, [](const char*) {}, false, false, ""},
@@ -61,6 +61,14 @@ const PathCase kPathCases[] = {
      "Cannot open \"model.3ds\": not a regular file"},
     {{"LinkToAnEndlessDevice"},
      [](const char* path) { fs::create_symlink("/dev/zero", path); },
+     true,
+     false,
+     "Cannot open \"model.3ds\": not a regular file"},
+    // Opening the terminal runs its driver's open, which fails with "No such
+    // device or address" for a process without a controlling terminal (one
+    // started from a menu, a service): the path is refused before that.
+    {{"LinkToTheTerminal"},
+     [](const char* path) { fs::create_symlink("/dev/tty", path); },
      true,
      false,
      "Cannot open \"model.3ds\": not a regular file"},

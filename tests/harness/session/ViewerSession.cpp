@@ -125,7 +125,8 @@ void ViewerSession::startViewer(const Options& options) {
         launch.environment = ChildProcess::without(launch.environment, {"SDL_VIDEODRIVER"});
     }
     launch.workingDirectory = mScratch.path().string();
-    launch.stdoutPath = mScratch.file("stdout.txt");
+    launch.stdoutPath =
+        options.outputFile.empty() ? mScratch.file("stdout.txt") : options.outputFile;
     launch.stderrPath = mScratch.file("stderr.txt");
     launch.closedDescriptors = options.closedDescriptors;
     launch.stdoutToPipe = options.outputToPipe;

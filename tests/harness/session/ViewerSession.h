@@ -103,6 +103,9 @@ public:
         std::vector<int> closedDescriptors;
         // Standard output into a pipe (readOutputLine) instead of a file.
         bool outputToPipe = false;
+        // Standard output into this file (/dev/full) instead of the
+        // session's own, which then stays empty; empty: the session's.
+        std::string outputFile;
         // Standard output or error into a pipe that nobody reads: a console
         // that takes what the pipe holds, then nothing. With standard error
         // among them, as with it closed, nothing waits for its reports.
