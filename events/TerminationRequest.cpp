@@ -79,6 +79,17 @@ void onTerminationSignal(int signalNumber) {
     errno = savedErrno;
 }
 
+// The calling thread's mask, which every thread started after it inherits:
+// install() runs before SDL starts any.
+void unblockSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&signals, signalNumber);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 } // namespace
 
 void TerminationRequest::install() {
@@ -93,6 +104,9 @@ void TerminationRequest::install() {
         }
         gInstalled[index] = sigaction(kSignals[index], &action, nullptr) == 0;
     }
+    // After the handler: one that came while blocked is taken now, as a
+    // request that waits for the event loop.
+    unblockSignals();
 }
 
 bool TerminationRequest::take() {

@@ -10,6 +10,8 @@
 // no signal breaks into the write: only SIGKILL would end it. So the viewer
 // turns SDL's handlers off and keeps the two signals itself:
 //
+// - Both are unblocked, whatever mask the parent handed down: blocked, a
+//   request would wait for ever.
 // - The handler is installed without SA_RESTART, so a blocked write returns.
 //   From the request on, the console's writes no longer wait: what the
 //   console cannot take is dropped, as for a reader that has gone. Before a
@@ -27,7 +29,8 @@ class TerminationRequest {
 public:
     TerminationRequest() = delete;
 
-    // Takes over SIGINT and SIGTERM. Called once, before SDL_Init.
+    // Takes over SIGINT and SIGTERM. Called once, before SDL_Init: the
+    // threads SDL starts inherit the unblocked mask.
     static void install();
     // True once for a request that has come: the caller pushes SDL_QUIT.
     // Safe on any thread.

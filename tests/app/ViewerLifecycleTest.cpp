@@ -137,14 +137,36 @@ TEST(KeyEcho, EveryKeyDownIsEchoedWithItsSdlName) {
     EXPECT_EQ(session.standardOutput(), expected);
 }
 
+// How the viewer is started: by the session itself, unless a case says otherwise.
+using StartOptions = ViewerSession::Options (*)();
+
+ViewerSession::Options startedAlone() {
+    return {};
+}
+
+// A parent's signal mask outlives exec: a program that blocks SIGTERM for
+// itself and then execs the viewer hands it down blocked.
+template <int signalNumber> ViewerSession::Options startedWithBlocked() {
+    ViewerSession::Options options;
+    options.blockedSignals = {signalNumber};
+    return options;
+}
+
 struct CloseBy : NamedCase {
     void (*close)(ViewerSession&);
+    StartOptions start = startedAlone;
 };
 
 const CloseBy kClosings[] = {
     {{"WmDeleteWindow"}, [](ViewerSession& session) { session.requestClose(); }},
     {{"Sigterm"}, [](ViewerSession& session) { session.signal(SIGTERM); }},
     {{"Sigint"}, [](ViewerSession& session) { session.signal(SIGINT); }},
+    {{"SigtermBlockedByTheParent"},
+     [](ViewerSession& session) { session.signal(SIGTERM); },
+     startedWithBlocked<SIGTERM>},
+    {{"SigintBlockedByTheParent"},
+     [](ViewerSession& session) { session.signal(SIGINT); },
+     startedWithBlocked<SIGINT>},
 };
 
 class Closing : public ::testing::TestWithParam<CloseBy> {};
@@ -152,7 +174,7 @@ class Closing : public ::testing::TestWithParam<CloseBy> {};
 // However the user ends it, the viewer tears down normally: the second scene
 // model is built (a second load report) and the status is 0.
 TEST_P(Closing, EndsWithStatusZeroAfterTheSecondLoadReport) {
-    ViewerSession session;
+    ViewerSession session(GetParam().start());
     ASSERT_TRUE(session.waitUntilInteractive());
     session.drawWith(XK_t);
     GetParam().close(session);
