@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -15,10 +17,21 @@ constexpr int kConsole[] = {STDOUT_FILENO, STDERR_FILENO};
 // Built before any handler runs, which may not format strings.
 constexpr const char* kConsoleAgain[] = {"/proc/self/fd/1", "/proc/self/fd/2"};
 
+// A repeat this soon after the request is that request delivered again.
+// `timeout` sends its signal to the child and then to its own process group,
+// so the child gets it twice within microseconds; a wrapper that passes on a
+// terminal's Ctrl+C adds one more as quickly. A person who presses Ctrl+C
+// again because the first did not seem to work does so far later: a key
+// pressed twice on purpose, or a held key's first repeat (X's repeat delay
+// is some 600 ms), is well past a tenth of a second.
+constexpr std::int64_t kSameRequestNs = 100'000'000;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
 // Everything the handler touches is set up before it is installed. No
 // descriptor is held beforehand: a process short of them (`ulimit -n`) would
 // miss it.
 volatile std::sig_atomic_t gRequest = 0;
+timespec gRequestedAt{};
 std::atomic<bool> gTaken{false};
 struct sigaction gPrevious[2] = {};
 bool gInstalled[2] = {false, false};
@@ -57,24 +70,42 @@ void stopWaitingForTheConsole() {
     }
 }
 
+bool isRepeatOfTheRequest() {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        return false;
+    }
+    const std::int64_t sinceRequestNs =
+        (static_cast<std::int64_t>(now.tv_sec - gRequestedAt.tv_sec) * kNsPerSecond) +
+        static_cast<std::int64_t>(now.tv_nsec - gRequestedAt.tv_nsec);
+    return sinceRequestNs < kSameRequestNs;
+}
+
 void restoreSignal(int index) {
     if (gInstalled[index]) {
         sigaction(kSignals[index], &gPrevious[index], nullptr);
     }
 }
 
-// Only async-signal-safe calls: sigaction, raise, fstat, open, poll, dup2, close.
+void takeRequest(int signalNumber) {
+    clock_gettime(CLOCK_MONOTONIC, &gRequestedAt);
+    gRequest = signalNumber;
+    stopWaitingForTheConsole();
+}
+
+// Only async-signal-safe calls: sigaction, raise, clock_gettime, fstat, open,
+// poll, dup2, close. Both signals are blocked while it runs, so that one
+// request's two deliveries do not interleave.
 void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (gRequest != 0) {
+    if (gRequest == 0) {
+        takeRequest(signalNumber);
+    } else if (!isRepeatOfTheRequest()) {
         // Asked twice: the first request is not getting through.
         restoreSignal(0);
         restoreSignal(1);
         // Delivered, by the old disposition, once this returns.
         static_cast<void>(raise(signalNumber));
-    } else {
-        gRequest = signalNumber;
-        stopWaitingForTheConsole();
     }
     errno = savedErrno;
 }
@@ -96,6 +127,9 @@ void TerminationRequest::install() {
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+    }
     action.sa_flags = 0; // no SA_RESTART: a blocked write returns
     for (int index = 0; index < 2; ++index) {
         if (sigaction(kSignals[index], nullptr, &gPrevious[index]) != 0 ||

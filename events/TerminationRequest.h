@@ -1,7 +1,7 @@
 #pragma once
 
 // SIGINT and SIGTERM as a request to quit, one that is heard whatever the
-// program is doing.
+// program is doing, and however the request comes.
 //
 // SDL's own handlers only set a flag that its event pump reads, and after
 // their first run they are installed again with SA_RESTART. A program
@@ -16,6 +16,10 @@
 //   From the request on, the console's writes no longer wait: what the
 //   console cannot take is dropped, as for a reader that has gone. Before a
 //   request nothing changes, and a slow reader still gets every line.
+// - The same request delivered again at once is one request: `timeout`
+//   signals its child and then its process group, a terminal's Ctrl+C
+//   reaches every process of the group, and a wrapper that passes it on
+//   makes two of it.
 // - The request becomes an SDL_QUIT event on the 20 ms refresh timer's
 //   thread (SDL_PushEvent may not be called from a signal handler), and the
 //   event loop ends as for a close.

@@ -152,6 +152,24 @@ template <int signalNumber> ViewerSession::Options startedWithBlocked() {
     return options;
 }
 
+// Under coreutils' timeout, in the process group timeout makes and leads.
+// Whether its time runs out or it is interrupted, timeout signals the viewer
+// and then its whole group, the viewer in it: one request, delivered twice
+// within microseconds. The hour is never reached: the case cuts it short.
+ViewerSession::Options startedUnderTimeout() {
+    ViewerSession::Options options;
+    options.launcher = {"timeout", "1h"};
+    return options;
+}
+
+// With --preserve-status, timeout ends with the viewer's status even when
+// its time ran out.
+ViewerSession::Options startedUnderTimeoutPreservingStatus() {
+    ViewerSession::Options options;
+    options.launcher = {"timeout", "--preserve-status", "1h"};
+    return options;
+}
+
 struct CloseBy : NamedCase {
     void (*close)(ViewerSession&);
     StartOptions start = startedAlone;
@@ -167,6 +185,15 @@ const CloseBy kClosings[] = {
     {{"SigintBlockedByTheParent"},
      [](ViewerSession& session) { session.signal(SIGINT); },
      startedWithBlocked<SIGINT>},
+    // SIGALRM is timeout's own end of time: it then sends its SIGTERM.
+    {{"TimeoutRunsOut"},
+     [](ViewerSession& session) { session.signal(SIGALRM); },
+     startedUnderTimeoutPreservingStatus},
+    // Ctrl+C on the terminal timeout runs on: SIGINT to every process of the
+    // group, and timeout passes its own on to the viewer and the group again.
+    {{"CtrlCOnTimeout"},
+     [](ViewerSession& session) { ::kill(-session.pid(), SIGINT); },
+     startedUnderTimeout},
 };
 
 class Closing : public ::testing::TestWithParam<CloseBy> {};
