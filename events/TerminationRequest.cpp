@@ -70,6 +70,16 @@ void stopWaitingForTheConsole() {
     }
 }
 
+// A background job writing to a terminal set `tostop` is stopped by SIGTTOU;
+// ignored, the line is written as from the foreground. Only from the
+// request on: before it, a job control shell's stop is the user's to give.
+void stopStoppingForTheTerminal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, nullptr);
+}
+
 bool isRepeatOfTheRequest() {
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
@@ -90,6 +100,7 @@ void restoreSignal(int index) {
 void takeRequest(int signalNumber) {
     clock_gettime(CLOCK_MONOTONIC, &gRequestedAt);
     gRequest = signalNumber;
+    stopStoppingForTheTerminal();
     stopWaitingForTheConsole();
 }
 

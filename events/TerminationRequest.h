@@ -16,6 +16,9 @@
 //   From the request on, the console's writes no longer wait: what the
 //   console cannot take is dropped, as for a reader that has gone. Before a
 //   request nothing changes, and a slow reader still gets every line.
+// - From the request on, SIGTTOU is ignored: a background job's line to a
+//   terminal set `tostop` is written (or fails) instead of stopping the
+//   program on its way out.
 // - The same request delivered again at once is one request: `timeout`
 //   signals its child and then its process group, a terminal's Ctrl+C
 //   reaches every process of the group, and a wrapper that passes it on

@@ -5,7 +5,10 @@
 // the X server), and the console lines written into that connection; a
 // closed pipe would end the viewer by SIGPIPE at its next line.
 // A console that takes nothing holds the viewer in its next line, until a
-// termination request; one that is slow but reads on gets every line.
+// termination request; one that is slow but reads on gets every line. A
+// background job's line to a terminal set `tostop` stops the viewer until a
+// request, and never after.
+#include "BuildPaths.h"
 #include "CaseTable.h"
 #include "Polling.h"
 #include "ScenePictures.h"
@@ -194,6 +197,56 @@ TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, StalledConsoles, ::testing::ValuesIn(kStalledConsoles),
                          CaseName());
+
+// ---------------------------------------------------------------------------
+// A background job on a terminal set `tostop` (`stty tostop; viewer &`): its
+// first line stops it, as job control means it to. A shell's `kill %1` then
+// sends SIGTERM to the job's group, and SIGCONT to wake it. That one request
+// must end it, with the teardown and status 0: the teardown's line goes to
+// the terminal from the background too, and must not stop it again.
+
+// The state letter of /proc/PID/stat, after the command's name in brackets
+// (which may hold anything, brackets too); 0 if the process is gone.
+char processState(pid_t pid) {
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat(std::istreambuf_iterator<char>(statFile), {});
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '\0';
+}
+
+// The job background_job started, once it is stopped.
+std::optional<pid_t> stoppedJob(pid_t launcher) {
+    const std::string id = std::to_string(launcher);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    pid_t job = 0;
+    if (children >> job && processState(job) == 'T') {
+        return job;
+    }
+    return std::nullopt;
+}
+
+TEST(BackgroundJobOnATostopTerminal, EndsWithStatusZeroOnOneKill) {
+    ViewerSession::Options options;
+    options.launcher = {BuildPaths::backgroundJob(), "--tostop"};
+    ViewerSession session(options);
+    std::optional<pid_t> job;
+    ASSERT_TRUE(waitUntil([&] { return (job = stoppedJob(session.pid())).has_value(); },
+                          ViewerSession::kStartTimeout))
+        << "the viewer's first line never stopped it";
+
+    ::kill(-*job, SIGTERM);
+    ::kill(-*job, SIGCONT);
+    ASSERT_TRUE(session.endedWithStatusZero());
+    // The teardown's report reached the terminal. (The first, in whose write
+    // the viewer was stopped, is dropped, as a line the request interrupts
+    // is.)
+    const std::string shown = session.standardOutput();
+    EXPECT_TRUE(shown.size() >= ViewerFacts::kLoadedLine.size() &&
+                shown.compare(shown.size() - ViewerFacts::kLoadedLine.size(), std::string::npos,
+                              ViewerFacts::kLoadedLine) == 0)
+        << "the terminal showed:\n"
+        << shown;
+}
 
 // ---------------------------------------------------------------------------
 // A reader that is slow but reads on (a pager, a busy logger): before any
