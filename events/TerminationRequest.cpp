@@ -41,20 +41,25 @@ bool takesOutputNow(int descriptor) {
     return poll(&console, 1, 0) == 1 && (console.revents & POLLOUT) != 0;
 }
 
-// Puts `path`, opened for writing with `flags`, in place of `descriptor`.
-void replaceWith(int descriptor, const char* path, int flags) {
+// Puts `path`, opened for writing with `flags`, in place of `descriptor`;
+// false if it cannot be opened.
+bool replaceWith(int descriptor, const char* path, int flags) {
     const int replacement = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
-    if (replacement != -1) {
-        dup2(replacement, descriptor);
-        close(replacement);
+    if (replacement == -1) {
+        return false;
     }
+    dup2(replacement, descriptor);
+    close(replacement);
+    return true;
 }
 
 // From the request on, a console write drops what it cannot write at once.
 // A pipe or a terminal is opened anew with O_NONBLOCK: the flag is that new
-// open's own, so the descriptor the shell shares with us is not changed. A
-// file or the disk takes what it is given. A socket cannot be opened anew;
-// one that takes nothing now gives way to /dev/null.
+// open's own, so the descriptor the shell shares with us is not changed.
+// Where it cannot be opened anew (no /proc, as in some sandboxes), it gives
+// way to /dev/null: setting O_NONBLOCK on the shared descriptor would change
+// the shell's too. A file or the disk takes what it is given. A socket
+// cannot be opened anew; one that takes nothing now gives way to /dev/null.
 void stopWaitingForTheConsole() {
     for (int index = 0; index < 2; ++index) {
         const int descriptor = kConsole[index];
@@ -63,7 +68,9 @@ void stopWaitingForTheConsole() {
             continue;
         }
         if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
-            replaceWith(descriptor, kConsoleAgain[index], O_NONBLOCK);
+            if (!replaceWith(descriptor, kConsoleAgain[index], O_NONBLOCK)) {
+                replaceWith(descriptor, "/dev/null", 0);
+            }
         } else if (!takesOutputNow(descriptor)) {
             replaceWith(descriptor, "/dev/null", 0);
         }

@@ -14,8 +14,10 @@
 //   request would wait for ever.
 // - The handler is installed without SA_RESTART, so a blocked write returns.
 //   From the request on, the console's writes no longer wait: what the
-//   console cannot take is dropped, as for a reader that has gone. Before a
-//   request nothing changes, and a slow reader still gets every line.
+//   console cannot take is dropped, as for a reader that has gone. A console
+//   that cannot be opened anew without waiting (no /proc) gives way to
+//   /dev/null. Before a request nothing changes, and a slow reader still
+//   gets every line.
 // - From the request on, SIGTTOU is ignored: a background job's line to a
 //   terminal set `tostop` is written (or fails) instead of stopping the
 //   program on its way out.

@@ -5,11 +5,12 @@
 // the X server), and the console lines written into that connection; a
 // closed pipe would end the viewer by SIGPIPE at its next line.
 // A console that takes nothing holds the viewer in its next line, until a
-// termination request; one that is slow but reads on gets every line. A
-// background job's line to a terminal set `tostop` stops the viewer until a
-// request, and never after.
+// termination request, with or without /proc to open it anew through; one
+// that is slow but reads on gets every line. A background job's line to a
+// terminal set `tostop` stops the viewer until a request, and never after.
 #include "BuildPaths.h"
 #include "CaseTable.h"
+#include "ChildProcess.h"
 #include "Polling.h"
 #include "ScenePictures.h"
 #include "SessionChecks.h"
@@ -21,6 +22,7 @@
 #include <X11/keysym.h>
 
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,13 +148,48 @@ constexpr auto kLastTapsTimeout = std::chrono::seconds(5);
 // events wait in the queue ahead of any quit a request could be turned into.
 constexpr int kTapsAtAStalledWindow = 20;
 
+// The viewer in a mount namespace of its own with /proc hidden under an
+// empty file system, as in some sandboxes: the console cannot be opened anew
+// through /proc/self/fd. The shell execs the viewer, which keeps its process
+// id; the test's own /proc still shows the process. The sanitized build
+// hides only the viewer's own /proc/PID/fd, the part the console would be
+// opened through: the sanitizers' runtime reads its options from
+// /proc/self/environ, and LeakSanitizer stops the threads through
+// /proc/PID/task.
+const std::vector<std::string> kWithoutProc = {
+    "unshare",
+    "--mount",
+    "--propagation",
+    "private",
+    "sh",
+    "-c",
+    std::string("mount -t tmpfs -o size=4k,mode=0555 hidden ") +
+        (VIEWER_SANITIZED ? "/proc/$$/fd" : "/proc") + " && exec \"$@\"",
+    "sh"};
+
+// Whether this test may make a mount namespace (it takes CAP_SYS_ADMIN) and
+// hide /proc in it.
+bool canHideProc() {
+    ChildProcess::Launch probe;
+    probe.program = kWithoutProc.front();
+    probe.arguments = kWithoutProc;
+    probe.arguments.emplace_back("true");
+    probe.environment = ChildProcess::currentEnvironment();
+    ChildProcess hider(probe);
+    const std::optional<int> status = hider.waitForExit(ViewerSession::kExitTimeout);
+    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 struct StalledConsole : NamedCase {
     int descriptor;
+    bool withoutProc = false;
 };
 
 const StalledConsole kStalledConsoles[] = {
     {{"StandardOutput"}, STDOUT_FILENO}, // filled by key echoes
     {{"StandardError"}, STDERR_FILENO},  // filled by the reports of releases and typed text
+    {{"StandardOutputWithoutProc"}, STDOUT_FILENO, true},
+    {{"StandardErrorWithoutProc"}, STDERR_FILENO, true},
 };
 
 // Taps an unbound key, so that nothing is drawn, until the viewer waits on
@@ -177,7 +214,14 @@ class StalledConsoles : public ::testing::TestWithParam<StalledConsole> {};
 
 TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
     const int descriptor = GetParam().descriptor;
+    if (GetParam().withoutProc && !canHideProc()) {
+        GTEST_SKIP() << "cannot make a mount namespace here (unshare --mount needs "
+                        "CAP_SYS_ADMIN) to hide /proc in";
+    }
     ViewerSession::Options options;
+    if (GetParam().withoutProc) {
+        options.launcher = kWithoutProc;
+    }
     options.stalledDescriptors = {descriptor};
     options.pipeCapacity = kPipePage;
     ViewerSession session(options);
