@@ -32,7 +32,7 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // miss it.
 volatile std::sig_atomic_t gRequest = 0;
 timespec gRequestedAt{};
-std::atomic<bool> gTaken{false};
+std::atomic<bool> gQuitQueued{false};
 struct sigaction gPrevious[2] = {};
 bool gInstalled[2] = {false, false};
 
@@ -161,8 +161,12 @@ void TerminationRequest::install() {
     unblockSignals();
 }
 
-bool TerminationRequest::take() {
-    return gRequest != 0 && !gTaken.exchange(true);
+bool TerminationRequest::awaitsQuitEvent() {
+    return gRequest != 0 && !gQuitQueued.load();
+}
+
+void TerminationRequest::quitEventQueued() {
+    gQuitQueued.store(true);
 }
 
 void TerminationRequest::restore() {

@@ -27,7 +27,8 @@
 //   makes two of it.
 // - The request becomes an SDL_QUIT event on the 20 ms refresh timer's
 //   thread (SDL_PushEvent may not be called from a signal handler), and the
-//   event loop ends as for a close.
+//   event loop ends as for a close. While SDL's queue is full the request
+//   waits, and the next tick tries again.
 // - A second request, or one once the event loop is over (during the second
 //   load or the teardown, where nothing would read it), ends the program at
 //   once, killed by that signal.
@@ -41,9 +42,11 @@ public:
     // Takes over SIGINT and SIGTERM. Called once, before SDL_Init: the
     // threads SDL starts inherit the unblocked mask.
     static void install();
-    // True once for a request that has come: the caller pushes SDL_QUIT.
-    // Safe on any thread.
-    static bool take();
+    // True while a request has come that no quit event stands for yet: the
+    // caller pushes SDL_QUIT, then calls quitEventQueued once it is queued.
+    // Safe on any thread; one thread at a time.
+    static bool awaitsQuitEvent();
+    static void quitEventQueued();
     // Gives the two signals back their dispositions from before install(),
     // so that a request from now on ends the program at once.
     static void restore();
