@@ -376,6 +376,7 @@ function(viewer_define_build_paths)
     "BUILD_DIR=${PROJECT_BINARY_DIR}"
     "PROGRAM=$<TARGET_FILE:viewer>"
     "TYPIST=$<TARGET_FILE:typist>"
+    "BACKGROUND_JOB=$<TARGET_FILE:background_job>"
     "MAKE_GREEK_SCULPTURE=$<TARGET_FILE:make_greek_sculpture>"
     "MAKE_ICONS=$<TARGET_FILE:make_icons>"
     "BARE_VIEWER=${bare_viewer}"

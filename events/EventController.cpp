@@ -101,6 +101,19 @@ bool applyKey(SDL_Keycode key, double step, Modele* modele) {
     }
 }
 
+// A signal handler may not push events; the timer's thread may. A full queue
+// (65,535 events) refuses the quit event: the request waits for the next tick.
+void pushQuitForTerminationRequest() {
+    if (!TerminationRequest::awaitsQuitEvent()) {
+        return;
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    if (SDL_PushEvent(&quit) == 1) {
+        TerminationRequest::quitEventQueued();
+    }
+}
+
 } // namespace
 
 SDL_TimerID WrapperSDL::EventController::mTimerId = 0;
@@ -128,16 +141,12 @@ void WrapperSDL::EventController::DoEventsLoop(SDL_Window* window, Modele* model
 }
 
 Uint32 WrapperSDL::EventController::CreateTimerRefreshFrame(Uint32 interval, void* param) {
+    // First, so that the refresh event does not take the last place in the queue.
+    pushQuitForTerminationRequest();
     SDL_Event event{};
     event.type = SDL_USEREVENT;
     event.user.data1 = param;
     SDL_PushEvent(&event); // a full queue loses this tick; the next comes 20 ms later
-    if (TerminationRequest::take()) {
-        // A signal handler may not push events; this thread may.
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
     return interval;
 }
 

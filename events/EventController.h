@@ -16,7 +16,8 @@ public:
     static void Init(SDL_Window* window, Modele* modele);
     static void DoEventsLoop(SDL_Window* window, Modele* modele);
     // Runs on SDL's timer thread: it only pushes a refresh event, and a quit
-    // event for a termination signal that has come.
+    // event for a termination signal that has come, at each tick until the
+    // queue takes it.
     static Uint32 CreateTimerRefreshFrame(Uint32 interval, void* param);
     // True for a quit request, false for every other event.
     static bool Handle_SDL_Event(const SDL_Event* event, SDL_Window* window, Modele* modele);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -15,11 +17,22 @@ constexpr int kConsole[] = {STDOUT_FILENO, STDERR_FILENO};
 // Built before any handler runs, which may not format strings.
 constexpr const char* kConsoleAgain[] = {"/proc/self/fd/1", "/proc/self/fd/2"};
 
+// A repeat this soon after the request is that request delivered again.
+// `timeout` sends its signal to the child and then to its own process group,
+// so the child gets it twice within microseconds; a wrapper that passes on a
+// terminal's Ctrl+C adds one more as quickly. A person who presses Ctrl+C
+// again because the first did not seem to work does so far later: a key
+// pressed twice on purpose, or a held key's first repeat (X's repeat delay
+// is some 600 ms), is well past a tenth of a second.
+constexpr std::int64_t kSameRequestNs = 100'000'000;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
 // Everything the handler touches is set up before it is installed. No
 // descriptor is held beforehand: a process short of them (`ulimit -n`) would
 // miss it.
 volatile std::sig_atomic_t gRequest = 0;
-std::atomic<bool> gTaken{false};
+timespec gRequestedAt{};
+std::atomic<bool> gQuitQueued{false};
 struct sigaction gPrevious[2] = {};
 bool gInstalled[2] = {false, false};
 
@@ -28,20 +41,25 @@ bool takesOutputNow(int descriptor) {
     return poll(&console, 1, 0) == 1 && (console.revents & POLLOUT) != 0;
 }
 
-// Puts `path`, opened for writing with `flags`, in place of `descriptor`.
-void replaceWith(int descriptor, const char* path, int flags) {
+// Puts `path`, opened for writing with `flags`, in place of `descriptor`;
+// false if it cannot be opened.
+bool replaceWith(int descriptor, const char* path, int flags) {
     const int replacement = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
-    if (replacement != -1) {
-        dup2(replacement, descriptor);
-        close(replacement);
+    if (replacement == -1) {
+        return false;
     }
+    dup2(replacement, descriptor);
+    close(replacement);
+    return true;
 }
 
 // From the request on, a console write drops what it cannot write at once.
 // A pipe or a terminal is opened anew with O_NONBLOCK: the flag is that new
-// open's own, so the descriptor the shell shares with us is not changed. A
-// file or the disk takes what it is given. A socket cannot be opened anew;
-// one that takes nothing now gives way to /dev/null.
+// open's own, so the descriptor the shell shares with us is not changed.
+// Where it cannot be opened anew (no /proc, as in some sandboxes), it gives
+// way to /dev/null: setting O_NONBLOCK on the shared descriptor would change
+// the shell's too. A file or the disk takes what it is given. A socket
+// cannot be opened anew; one that takes nothing now gives way to /dev/null.
 void stopWaitingForTheConsole() {
     for (int index = 0; index < 2; ++index) {
         const int descriptor = kConsole[index];
@@ -50,11 +68,34 @@ void stopWaitingForTheConsole() {
             continue;
         }
         if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
-            replaceWith(descriptor, kConsoleAgain[index], O_NONBLOCK);
+            if (!replaceWith(descriptor, kConsoleAgain[index], O_NONBLOCK)) {
+                replaceWith(descriptor, "/dev/null", 0);
+            }
         } else if (!takesOutputNow(descriptor)) {
             replaceWith(descriptor, "/dev/null", 0);
         }
     }
+}
+
+// A background job writing to a terminal set `tostop` is stopped by SIGTTOU;
+// ignored, the line is written as from the foreground. Only from the
+// request on: before it, a job control shell's stop is the user's to give.
+void stopStoppingForTheTerminal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, nullptr);
+}
+
+bool isRepeatOfTheRequest() {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+        return false;
+    }
+    const std::int64_t sinceRequestNs =
+        (static_cast<std::int64_t>(now.tv_sec - gRequestedAt.tv_sec) * kNsPerSecond) +
+        static_cast<std::int64_t>(now.tv_nsec - gRequestedAt.tv_nsec);
+    return sinceRequestNs < kSameRequestNs;
 }
 
 void restoreSignal(int index) {
@@ -63,20 +104,39 @@ void restoreSignal(int index) {
     }
 }
 
-// Only async-signal-safe calls: sigaction, raise, fstat, open, poll, dup2, close.
+void takeRequest(int signalNumber) {
+    clock_gettime(CLOCK_MONOTONIC, &gRequestedAt);
+    gRequest = signalNumber;
+    stopStoppingForTheTerminal();
+    stopWaitingForTheConsole();
+}
+
+// Only async-signal-safe calls: sigaction, raise, clock_gettime, fstat, open,
+// poll, dup2, close. Both signals are blocked while it runs, so that one
+// request's two deliveries do not interleave.
 void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (gRequest != 0) {
+    if (gRequest == 0) {
+        takeRequest(signalNumber);
+    } else if (!isRepeatOfTheRequest()) {
         // Asked twice: the first request is not getting through.
         restoreSignal(0);
         restoreSignal(1);
         // Delivered, by the old disposition, once this returns.
         static_cast<void>(raise(signalNumber));
-    } else {
-        gRequest = signalNumber;
-        stopWaitingForTheConsole();
     }
     errno = savedErrno;
+}
+
+// The calling thread's mask, which every thread started after it inherits:
+// install() runs before SDL starts any.
+void unblockSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&signals, signalNumber);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 } // namespace
@@ -85,6 +145,9 @@ void TerminationRequest::install() {
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+    }
     action.sa_flags = 0; // no SA_RESTART: a blocked write returns
     for (int index = 0; index < 2; ++index) {
         if (sigaction(kSignals[index], nullptr, &gPrevious[index]) != 0 ||
@@ -93,10 +156,17 @@ void TerminationRequest::install() {
         }
         gInstalled[index] = sigaction(kSignals[index], &action, nullptr) == 0;
     }
+    // After the handler: one that came while blocked is taken now, as a
+    // request that waits for the event loop.
+    unblockSignals();
 }
 
-bool TerminationRequest::take() {
-    return gRequest != 0 && !gTaken.exchange(true);
+bool TerminationRequest::awaitsQuitEvent() {
+    return gRequest != 0 && !gQuitQueued.load();
+}
+
+void TerminationRequest::quitEventQueued() {
+    gQuitQueued.store(true);
 }
 
 void TerminationRequest::restore() {

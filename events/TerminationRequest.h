@@ -1,7 +1,7 @@
 #pragma once
 
 // SIGINT and SIGTERM as a request to quit, one that is heard whatever the
-// program is doing.
+// program is doing, and however the request comes.
 //
 // SDL's own handlers only set a flag that its event pump reads, and after
 // their first run they are installed again with SA_RESTART. A program
@@ -10,13 +10,25 @@
 // no signal breaks into the write: only SIGKILL would end it. So the viewer
 // turns SDL's handlers off and keeps the two signals itself:
 //
+// - Both are unblocked, whatever mask the parent handed down: blocked, a
+//   request would wait for ever.
 // - The handler is installed without SA_RESTART, so a blocked write returns.
 //   From the request on, the console's writes no longer wait: what the
-//   console cannot take is dropped, as for a reader that has gone. Before a
-//   request nothing changes, and a slow reader still gets every line.
+//   console cannot take is dropped, as for a reader that has gone. A console
+//   that cannot be opened anew without waiting (no /proc) gives way to
+//   /dev/null. Before a request nothing changes, and a slow reader still
+//   gets every line.
+// - From the request on, SIGTTOU is ignored: a background job's line to a
+//   terminal set `tostop` is written (or fails) instead of stopping the
+//   program on its way out.
+// - The same request delivered again at once is one request: `timeout`
+//   signals its child and then its process group, a terminal's Ctrl+C
+//   reaches every process of the group, and a wrapper that passes it on
+//   makes two of it.
 // - The request becomes an SDL_QUIT event on the 20 ms refresh timer's
 //   thread (SDL_PushEvent may not be called from a signal handler), and the
-//   event loop ends as for a close.
+//   event loop ends as for a close. While SDL's queue is full the request
+//   waits, and the next tick tries again.
 // - A second request, or one once the event loop is over (during the second
 //   load or the teardown, where nothing would read it), ends the program at
 //   once, killed by that signal.
@@ -27,11 +39,14 @@ class TerminationRequest {
 public:
     TerminationRequest() = delete;
 
-    // Takes over SIGINT and SIGTERM. Called once, before SDL_Init.
+    // Takes over SIGINT and SIGTERM. Called once, before SDL_Init: the
+    // threads SDL starts inherit the unblocked mask.
     static void install();
-    // True once for a request that has come: the caller pushes SDL_QUIT.
-    // Safe on any thread.
-    static bool take();
+    // True while a request has come that no quit event stands for yet: the
+    // caller pushes SDL_QUIT, then calls quitEventQueued once it is queued.
+    // Safe on any thread; one thread at a time.
+    static bool awaitsQuitEvent();
+    static void quitEventQueued();
     // Gives the two signals back their dispositions from before install(),
     // so that a request from now on ends the program at once.
     static void restore();

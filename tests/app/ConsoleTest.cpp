@@ -5,8 +5,12 @@
 // the X server), and the console lines written into that connection; a
 // closed pipe would end the viewer by SIGPIPE at its next line.
 // A console that takes nothing holds the viewer in its next line, until a
-// termination request; one that is slow but reads on gets every line.
+// termination request, with or without /proc to open it anew through; one
+// that is slow but reads on gets every line. A background job's line to a
+// terminal set `tostop` stops the viewer until a request, and never after.
+#include "BuildPaths.h"
 #include "CaseTable.h"
+#include "ChildProcess.h"
 #include "Polling.h"
 #include "ScenePictures.h"
 #include "SessionChecks.h"
@@ -18,6 +22,7 @@
 #include <X11/keysym.h>
 
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,13 +148,48 @@ constexpr auto kLastTapsTimeout = std::chrono::seconds(5);
 // events wait in the queue ahead of any quit a request could be turned into.
 constexpr int kTapsAtAStalledWindow = 20;
 
+// The viewer in a mount namespace of its own with /proc hidden under an
+// empty file system, as in some sandboxes: the console cannot be opened anew
+// through /proc/self/fd. The shell execs the viewer, which keeps its process
+// id; the test's own /proc still shows the process. The sanitized build
+// hides only the viewer's own /proc/PID/fd, the part the console would be
+// opened through: the sanitizers' runtime reads its options from
+// /proc/self/environ, and LeakSanitizer stops the threads through
+// /proc/PID/task.
+const std::vector<std::string> kWithoutProc = {
+    "unshare",
+    "--mount",
+    "--propagation",
+    "private",
+    "sh",
+    "-c",
+    std::string("mount -t tmpfs -o size=4k,mode=0555 hidden ") +
+        (VIEWER_SANITIZED ? "/proc/$$/fd" : "/proc") + " && exec \"$@\"",
+    "sh"};
+
+// Whether this test may make a mount namespace (it takes CAP_SYS_ADMIN) and
+// hide /proc in it.
+bool canHideProc() {
+    ChildProcess::Launch probe;
+    probe.program = kWithoutProc.front();
+    probe.arguments = kWithoutProc;
+    probe.arguments.emplace_back("true");
+    probe.environment = ChildProcess::currentEnvironment();
+    ChildProcess hider(probe);
+    const std::optional<int> status = hider.waitForExit(ViewerSession::kExitTimeout);
+    return status.has_value() && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 struct StalledConsole : NamedCase {
     int descriptor;
+    bool withoutProc = false;
 };
 
 const StalledConsole kStalledConsoles[] = {
     {{"StandardOutput"}, STDOUT_FILENO}, // filled by key echoes
     {{"StandardError"}, STDERR_FILENO},  // filled by the reports of releases and typed text
+    {{"StandardOutputWithoutProc"}, STDOUT_FILENO, true},
+    {{"StandardErrorWithoutProc"}, STDERR_FILENO, true},
 };
 
 // Taps an unbound key, so that nothing is drawn, until the viewer waits on
@@ -174,7 +214,14 @@ class StalledConsoles : public ::testing::TestWithParam<StalledConsole> {};
 
 TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
     const int descriptor = GetParam().descriptor;
+    if (GetParam().withoutProc && !canHideProc()) {
+        GTEST_SKIP() << "cannot make a mount namespace here (unshare --mount needs "
+                        "CAP_SYS_ADMIN) to hide /proc in";
+    }
     ViewerSession::Options options;
+    if (GetParam().withoutProc) {
+        options.launcher = kWithoutProc;
+    }
     options.stalledDescriptors = {descriptor};
     options.pipeCapacity = kPipePage;
     ViewerSession session(options);
@@ -194,6 +241,56 @@ TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, StalledConsoles, ::testing::ValuesIn(kStalledConsoles),
                          CaseName());
+
+// ---------------------------------------------------------------------------
+// A background job on a terminal set `tostop` (`stty tostop; viewer &`): its
+// first line stops it, as job control means it to. A shell's `kill %1` then
+// sends SIGTERM to the job's group, and SIGCONT to wake it. That one request
+// must end it, with the teardown and status 0: the teardown's line goes to
+// the terminal from the background too, and must not stop it again.
+
+// The state letter of /proc/PID/stat, after the command's name in brackets
+// (which may hold anything, brackets too); 0 if the process is gone.
+char processState(pid_t pid) {
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat(std::istreambuf_iterator<char>(statFile), {});
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '\0';
+}
+
+// The job background_job started, once it is stopped.
+std::optional<pid_t> stoppedJob(pid_t launcher) {
+    const std::string id = std::to_string(launcher);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    pid_t job = 0;
+    if (children >> job && processState(job) == 'T') {
+        return job;
+    }
+    return std::nullopt;
+}
+
+TEST(BackgroundJobOnATostopTerminal, EndsWithStatusZeroOnOneKill) {
+    ViewerSession::Options options;
+    options.launcher = {BuildPaths::backgroundJob(), "--tostop"};
+    ViewerSession session(options);
+    std::optional<pid_t> job;
+    ASSERT_TRUE(waitUntil([&] { return (job = stoppedJob(session.pid())).has_value(); },
+                          ViewerSession::kStartTimeout))
+        << "the viewer's first line never stopped it";
+
+    ::kill(-*job, SIGTERM);
+    ::kill(-*job, SIGCONT);
+    ASSERT_TRUE(session.endedWithStatusZero());
+    // The teardown's report reached the terminal. (The first, in whose write
+    // the viewer was stopped, is dropped, as a line the request interrupts
+    // is.)
+    const std::string shown = session.standardOutput();
+    EXPECT_TRUE(shown.size() >= ViewerFacts::kLoadedLine.size() &&
+                shown.compare(shown.size() - ViewerFacts::kLoadedLine.size(), std::string::npos,
+                              ViewerFacts::kLoadedLine) == 0)
+        << "the terminal showed:\n"
+        << shown;
+}
 
 // ---------------------------------------------------------------------------
 // A reader that is slow but reads on (a pager, a busy logger): before any

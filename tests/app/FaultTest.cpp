@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -410,7 +411,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, RequestDuringTheSecondLoad, ::testing::ValuesI
                          CaseName());
 
 // Ctrl+C pressed twice during the first load: the first request waits for the
-// event loop, the second ends the viewer there and then.
+// event loop, the second ends the viewer there and then. A person's second
+// press comes well after the first; one within kSameRequestWindow would be
+// the first delivered again.
 TEST(SecondInterrupt, WhileTheFirstWaitsForTheEventLoopEndsTheViewerAtOnce) {
     ViewerSession session(withModelReadsHeld());
     const fs::path model = fs::canonical(session.file(ViewerFacts::kModelPath));
@@ -424,6 +427,7 @@ TEST(SecondInterrupt, WhileTheFirstWaitsForTheEventLoopEndsTheViewerAtOnce) {
     // Two sends of one signal before a thread takes it would be one signal.
     ASSERT_TRUE(waitUntil([&] { return !isPending(*viewer, SIGINT); }, kAtOnce))
         << "the first SIGINT was never taken";
+    std::this_thread::sleep_for(2 * ViewerFacts::kSameRequestWindow);
     ::kill(*viewer, SIGINT);
     EXPECT_TRUE(killedBy(SIGINT, session.waitForExit(kAtOnce)));
 }

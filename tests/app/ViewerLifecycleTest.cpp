@@ -138,14 +138,63 @@ TEST(KeyEcho, EveryKeyDownIsEchoedWithItsSdlName) {
     EXPECT_EQ(session.standardOutput(), expected);
 }
 
+// How the viewer is started: by the session itself, unless a case says otherwise.
+using StartOptions = ViewerSession::Options (*)();
+
+ViewerSession::Options startedAlone() {
+    return {};
+}
+
+// A parent's signal mask outlives exec: a program that blocks SIGTERM for
+// itself and then execs the viewer hands it down blocked.
+template <int signalNumber> ViewerSession::Options startedWithBlocked() {
+    ViewerSession::Options options;
+    options.blockedSignals = {signalNumber};
+    return options;
+}
+
+// Under coreutils' timeout, in the process group timeout makes and leads.
+// Whether its time runs out or it is interrupted, timeout signals the viewer
+// and then its whole group, the viewer in it: one request, delivered twice
+// within microseconds. The hour is never reached: the case cuts it short.
+ViewerSession::Options startedUnderTimeout() {
+    ViewerSession::Options options;
+    options.launcher = {"timeout", "1h"};
+    return options;
+}
+
+// With --preserve-status, timeout ends with the viewer's status even when
+// its time ran out.
+ViewerSession::Options startedUnderTimeoutPreservingStatus() {
+    ViewerSession::Options options;
+    options.launcher = {"timeout", "--preserve-status", "1h"};
+    return options;
+}
+
 struct CloseBy : NamedCase {
     void (*close)(ViewerSession&);
+    StartOptions start = startedAlone;
 };
 
 const CloseBy kClosings[] = {
     {{"WmDeleteWindow"}, [](ViewerSession& session) { session.requestClose(); }},
     {{"Sigterm"}, [](ViewerSession& session) { session.signal(SIGTERM); }},
     {{"Sigint"}, [](ViewerSession& session) { session.signal(SIGINT); }},
+    {{"SigtermBlockedByTheParent"},
+     [](ViewerSession& session) { session.signal(SIGTERM); },
+     startedWithBlocked<SIGTERM>},
+    {{"SigintBlockedByTheParent"},
+     [](ViewerSession& session) { session.signal(SIGINT); },
+     startedWithBlocked<SIGINT>},
+    // SIGALRM is timeout's own end of time: it then sends its SIGTERM.
+    {{"TimeoutRunsOut"},
+     [](ViewerSession& session) { session.signal(SIGALRM); },
+     startedUnderTimeoutPreservingStatus},
+    // Ctrl+C on the terminal timeout runs on: SIGINT to every process of the
+    // group, and timeout passes its own on to the viewer and the group again.
+    {{"CtrlCOnTimeout"},
+     [](ViewerSession& session) { ::kill(-session.pid(), SIGINT); },
+     startedUnderTimeout},
 };
 
 class Closing : public ::testing::TestWithParam<CloseBy> {};
@@ -153,7 +202,7 @@ class Closing : public ::testing::TestWithParam<CloseBy> {};
 // However the user ends it, the viewer tears down normally: the second scene
 // model is built (a second load report) and the status is 0.
 TEST_P(Closing, EndsWithStatusZeroAfterTheSecondLoadReport) {
-    ViewerSession session;
+    ViewerSession session(GetParam().start());
     ASSERT_TRUE(session.waitUntilInteractive());
     session.drawWith(XK_t);
     GetParam().close(session);

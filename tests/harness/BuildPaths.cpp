@@ -16,6 +16,9 @@ const char* viewer() {
 const char* typist() {
     return VIEWER_TYPIST;
 }
+const char* backgroundJob() {
+    return VIEWER_BACKGROUND_JOB;
+}
 const char* makeGreekSculpture() {
     return VIEWER_MAKE_GREEK_SCULPTURE;
 }

@@ -12,6 +12,7 @@ const char* sourceDir();
 const char* buildDir();
 const char* viewer();
 const char* typist();
+const char* backgroundJob();
 const char* makeGreekSculpture();
 const char* makeIcons();
 const char* bareViewer();

@@ -60,17 +60,24 @@ private:
 
 // SIGINT and SIGTERM start at their default dispositions, as from an
 // interactive shell, even where ours are ignored (a script's background job
-// ignores SIGINT): what a test sees of them is the program's own doing.
+// ignores SIGINT): what a test sees of them is the program's own doing. The
+// signal mask is `blocked` alone, whatever ours is.
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(const std::vector<int>& blocked) {
         posix_spawnattr_init(&mAttributes);
         sigset_t defaulted;
         sigemptyset(&defaulted);
         sigaddset(&defaulted, SIGINT);
         sigaddset(&defaulted, SIGTERM);
         posix_spawnattr_setsigdefault(&mAttributes, &defaulted);
-        posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGDEF);
+        sigset_t mask;
+        sigemptyset(&mask);
+        for (const int signalNumber : blocked) {
+            sigaddset(&mask, signalNumber);
+        }
+        posix_spawnattr_setsigmask(&mAttributes, &mask);
+        posix_spawnattr_setflags(&mAttributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&mAttributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -164,7 +171,7 @@ ChildProcess::ChildProcess(const Launch& launch) {
     std::vector<std::string> environment = launch.environment;
     std::vector<char*> argv = pointersTo(arguments);
     std::vector<char*> envp = pointersTo(environment);
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(launch.blockedSignals);
     const int error = posix_spawnp(&mPid, launch.program.c_str(), actions.get(), attributes.get(),
                                    argv.data(), envp.data());
     if (output.writeEnd != -1) {

@@ -34,6 +34,10 @@ public:
         // us; any other is closed in it, as CTest's own are, so that it starts
         // as from a shell.
         std::vector<int> inheritedDescriptors;
+        // Signals the program starts with blocked, as a parent's mask is
+        // handed down through exec (a launcher that blocks SIGTERM for
+        // itself); none otherwise.
+        std::vector<int> blockedSignals;
     };
 
     // Throws std::runtime_error when the program cannot be started.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <string>
 
 // What the viewer is meant to be, written out once for every test: the texts it
@@ -50,6 +51,10 @@ constexpr const char* kConsoleTexts[] = {
     "viewer: unknown option '",
     "Try 'viewer --help'.",
 };
+// SIGINT or SIGTERM again within this of the first is the first request
+// delivered again (as `timeout` delivers it twice); later, a second request.
+constexpr auto kSameRequestWindow = std::chrono::milliseconds(100);
+
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";
 

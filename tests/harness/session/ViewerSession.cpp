@@ -132,6 +132,7 @@ void ViewerSession::startViewer(const Options& options) {
     launch.stdoutToPipe = options.outputToPipe;
     launch.stalledDescriptors = options.stalledDescriptors;
     launch.pipeCapacity = options.pipeCapacity;
+    launch.blockedSignals = options.blockedSignals;
     mStartedAt = Clock::now();
     mViewer = std::make_unique<ChildProcess>(launch);
 }

@@ -113,6 +113,8 @@ public:
         // The capacity of the viewer's pipes, in bytes: a page (4096) fills
         // with some 150 key echoes. 0: the system's default, 64 KiB.
         int pipeCapacity = 0;
+        // Signals the viewer starts with blocked, as handed down by its parent.
+        std::vector<int> blockedSignals;
         // How long the window may take to appear, and then to handle input.
         std::chrono::milliseconds startTimeout = kStartTimeout;
     };

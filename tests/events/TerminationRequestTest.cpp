@@ -1,0 +1,109 @@
+// A termination request as the refresh timer hands it to the event loop, in
+// a process of its own per case (the request is the process's own, once):
+// the same signal delivered twice at once is one request, turned into one
+// quit event; and a request that meets SDL's full event queue waits there,
+// to be queued at the first tick after room is made. SDL's queue is filled
+// by the test itself, in this process: in the program it fills only after
+// the main thread has been held for some 22 minutes, at 50 refresh events a
+// second.
+#include "events/TerminationRequest.h"
+#include "CaseTable.h"
+#include "app/WrapperSDL.h"
+#include "events/EventController.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr Uint32 kRefreshPeriodMs = 20;
+// Far above SDL's 65,535: a queue that never refused would end the filling.
+constexpr int kMostEventsToQueue = 1 << 20;
+
+class TerminationRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // As the program does: the two signals are TerminationRequest's.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        TerminationRequest::install();
+    }
+    void TearDown() override {
+        TerminationRequest::restore();
+        SDL_Quit();
+    }
+
+    // One tick of the refresh timer.
+    static void tick() {
+        WrapperSDL::EventController::CreateTimerRefreshFrame(kRefreshPeriodMs, nullptr);
+    }
+    static int queuedQuitEvents() {
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
+    }
+    // Pushes refresh events until the queue refuses one; how many it took.
+    static int fillQueue() {
+        SDL_Event refresh{};
+        refresh.type = SDL_USEREVENT;
+        int queued = 0;
+        while (queued < kMostEventsToQueue && SDL_PushEvent(&refresh) == 1) {
+            ++queued;
+        }
+        return queued;
+    }
+};
+
+struct Deliveries : NamedCase {
+    int first;
+    int second;
+};
+
+// `timeout` sends its signal twice; a wrapper passing on a terminal's Ctrl+C
+// adds its own, and a user may send SIGTERM to a program interrupted.
+const Deliveries kDeliveredTwice[] = {
+    {{"SigtermTwice"}, SIGTERM, SIGTERM},
+    {{"SigintTwice"}, SIGINT, SIGINT},
+    {{"SigintThenSigterm"}, SIGINT, SIGTERM},
+};
+
+class DeliveredTwiceAtOnce : public TerminationRequestTest,
+                             public ::testing::WithParamInterface<Deliveries> {};
+
+// Had the second delivery been taken for a second request, it would have
+// ended this process, killed by the signal.
+TEST_P(DeliveredTwiceAtOnce, IsOneRequestAndOneQuitEvent) {
+    ASSERT_EQ(raise(GetParam().first), 0);
+    ASSERT_EQ(raise(GetParam().second), 0);
+
+    tick();
+    tick();
+    EXPECT_EQ(queuedQuitEvents(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeliveredTwiceAtOnce, ::testing::ValuesIn(kDeliveredTwice),
+                         CaseName());
+
+using FullEventQueue = TerminationRequestTest;
+
+TEST_F(FullEventQueue, KeepsTheRequestUntilTheFirstTickAfterRoomIsMade) {
+    const int queued = fillQueue();
+    ASSERT_GT(queued, 0);
+    ASSERT_LT(queued, kMostEventsToQueue) << "SDL's queue took every event pushed";
+    ASSERT_EQ(raise(SIGTERM), 0);
+
+    tick();
+    EXPECT_EQ(queuedQuitEvents(), 0) << "a full queue took the quit event";
+    // The event loop takes one event: room for one, which the quit event
+    // must get, ahead of the tick's own refresh event.
+    SDL_Event taken;
+    ASSERT_EQ(SDL_PollEvent(&taken), 1);
+    tick();
+    EXPECT_EQ(queuedQuitEvents(), 1);
+    // Queued once, never again.
+    SDL_FlushEvent(SDL_USEREVENT);
+    tick();
+    EXPECT_EQ(queuedQuitEvents(), 1);
+}
+
+} // namespace
