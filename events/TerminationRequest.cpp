@@ -105,7 +105,9 @@ void restoreSignal(int index) {
 }
 
 void takeRequest(int signalNumber) {
-    clock_gettime(CLOCK_MONOTONIC, &gRequestedAt);
+    // CLOCK_MONOTONIC does not fail on Linux; were it to, the zero time left
+    // would make any repeat final, as before this window existed.
+    static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &gRequestedAt));
     gRequest = signalNumber;
     stopStoppingForTheTerminal();
     stopWaitingForTheConsole();
