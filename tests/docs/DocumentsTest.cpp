@@ -7,7 +7,8 @@
 // rebuilds.
 #include "BuildPaths.h"
 #include "FileBytes.h"
-#include "ProgramCalls.h"
+#include "ScratchFolder.h"
+#include "ToolRun.h"
 #include "ViewerFacts.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -223,26 +225,63 @@ std::string joined(const std::set<std::string>& names) {
     return text.empty() ? "none" : text;
 }
 
+// The program's member functions and who calls them, as tests/docs/never_called.py
+// reads them with libclang from this build's compile commands.
+struct ProgramCalls {
+    std::set<std::string> declared;
+    std::set<std::string> neverCalled;
+    std::map<std::string, std::set<std::string>> callers;
+};
+
+ProgramCalls programCalls() {
+    std::vector<std::string> command = {(kSource / "tests/docs/never_called.py").string(),
+                                        BuildPaths::buildDir()};
+    for (const fs::path& folder : kProgramFolders) {
+        command.push_back(folder.string());
+    }
+    const ScratchFolder logs("never-called");
+    const ToolRun run = runTool(command, logs.path(), logs.path());
+    EXPECT_TRUE(succeeded(run));
+    ProgramCalls calls;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string verdict;
+        std::string name;
+        words >> verdict >> name;
+        calls.declared.insert(name);
+        if (verdict == "never") {
+            calls.neverCalled.insert(name);
+        }
+        calls.callers[name];
+        words >> verdict; // "from"
+        for (std::string caller; words >> caller;) {
+            calls.callers[name].insert(caller);
+        }
+    }
+    return calls;
+}
+
 TEST(Documents, ReadingListsExactlyTheFunctionsTheProgramNeverCalls) {
     const std::string list = section(readFileBytes(kSource / "docs/READING.md"),
                                      "## Code the program itself never calls");
     ASSERT_FALSE(list.empty()) << "no \"Code the program itself never calls\" in READING.md";
     // Its sub-sections name what is called to no effect, or is no function.
     const std::set<std::string> listed = qualifiedNamesIn(list.substr(0, list.find("\n### ")));
-    const ProgramCalls calls(kProgramFolders);
-    const std::set<std::string> neverCalled = calls.neverCalled();
+    const ProgramCalls calls = programCalls();
+    const std::set<std::string>& neverCalled = calls.neverCalled;
 
     std::set<std::string> unlisted;
     std::set_difference(neverCalled.begin(), neverCalled.end(), listed.begin(), listed.end(),
                         std::inserter(unlisted, unlisted.end()));
     EXPECT_TRUE(unlisted.empty()) << "never called, and not listed: " << joined(unlisted);
     for (const std::string& name : listed) {
-        if (!calls.declares(name)) {
+        if (calls.declared.count(name) == 0) {
             ADD_FAILURE() << name << " is listed as never called, but the program declares no "
                           << "such member function";
         } else if (neverCalled.count(name) == 0) {
             ADD_FAILURE() << name << " is listed as never called, but is called from "
-                          << joined(calls.callersOf(name));
+                          << joined(calls.callers.at(name));
         }
     }
     EXPECT_GE(listed.size(), 5u) << "too few functions listed: the check itself is broken";
