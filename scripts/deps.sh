@@ -14,7 +14,7 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
+  xvfb xauth libx11-dev libxau-dev libxtst-dev libpng-dev libpugixml-dev
   python3 clang clang-tidy libclang-rt-dev llvm valgrind ccache ninja-build
   gitlint
   openbox desktop-file-utils dpkg-dev graphviz
