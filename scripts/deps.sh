@@ -16,7 +16,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libxau-dev libxtst-dev libpng-dev libpugixml-dev
   python3 clang clang-tidy libclang-rt-dev llvm valgrind ccache ninja-build
-  gitlint
+  gitlint clang-format shellcheck
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base blhc git
   strace

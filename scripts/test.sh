@@ -47,6 +47,21 @@ else
   echo "not a git checkout: no commit messages to check"
 fi
 
+# clang-format (.clang-format at the root) over every C and C++ file of the
+# program, the tests, the tools, the benchmarks and the fuzz target; any line
+# it would change fails.
+phase "clang-format"
+clang-format --version
+find app events scene render lighting loading tests tools bench fuzz -type f \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+  sort -z | xargs -0 clang-format --dry-run --Werror
+
+# The shell scripts, through shellcheck (.shellcheckrc) at its default
+# severity, style: any finding fails, info notes too, for an unquoted
+# expansion (SC2086) is one.
+phase "shellcheck"
+shellcheck scripts/*.sh fuzz/run.sh .ci/run
+
 # clang-tidy (.clang-tidy at the root) over the program's sources, each unit
 # with its flags from GCC's build; any finding fails. The program's headers are
 # checked through the units that include them. A unit passed before is not
