@@ -203,11 +203,15 @@ std::string describe(const std::vector<double>& values, const char* unit) {
     return text;
 }
 
+// A member of Run, named: clang-format 14 and 19 agree on the pointer's
+// spacing here alone.
+using RunFigure = double Run::*;
+
 struct Figure {
     const char* name;
     const char* key; // in the JSON output
     const char* unit;
-    double Run::*value;
+    RunFigure value;
 };
 
 constexpr Figure kFigures[] = {

@@ -63,7 +63,7 @@ bool replaceWith(int descriptor, const char* path, int flags) {
 void stopWaitingForTheConsole() {
     for (int index = 0; index < 2; ++index) {
         const int descriptor = kConsole[index];
-        struct stat status {};
+        struct stat status = {};
         if (fstat(descriptor, &status) != 0 || S_ISREG(status.st_mode)) {
             continue;
         }
@@ -81,7 +81,7 @@ void stopWaitingForTheConsole() {
 // ignored, the line is written as from the foreground. Only from the
 // request on: before it, a job control shell's stop is the user's to give.
 void stopStoppingForTheTerminal() {
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTTOU, &ignore, nullptr);
@@ -144,7 +144,7 @@ void unblockSignals() {
 } // namespace
 
 void TerminationRequest::install() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kSignals) {

@@ -6,8 +6,9 @@ LightSourceData::PointLightSource::PointLightSource(int lightId, float x, float 
                                                     float diffuseRed, float diffuseGreen,
                                                     float diffuseBlue, float specularRed,
                                                     float specularGreen, float specularBlue)
-    : lightId(lightId), lightPosition{x, y, z, 1.0f}, diffuseIntensity{diffuseRed, diffuseGreen,
-                                                                       diffuseBlue, 1.0f},
+    : lightId(lightId),
+      lightPosition{x, y, z, 1.0f},
+      diffuseIntensity{diffuseRed, diffuseGreen, diffuseBlue, 1.0f},
       specularIntensity{specularRed, specularGreen, specularBlue, 1.0f} {}
 
 void LightSourceData::PointLightSource::ApplyPosition() const {

@@ -13,7 +13,7 @@ constexpr const char* kInstalledModelPath = "../share/viewer/fichiers3DS/greek_s
 // Anything at all, even a dangling link: the working folder's own entry wins,
 // and the loader says what is wrong with it.
 bool exists(const std::string& path) {
-    struct stat status {};
+    struct stat status = {};
     return lstat(path.c_str(), &status) == 0;
 }
 

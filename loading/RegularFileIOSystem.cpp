@@ -18,7 +18,7 @@ std::string systemReason(int error) {
 } // namespace
 
 bool RegularFileIOSystem::Exists(const char* path) const {
-    struct stat status {};
+    struct stat status = {};
     return stat(path, &status) == 0 || errno != ENOENT;
 }
 
@@ -35,7 +35,7 @@ Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode
         }
         return nullptr;
     }
-    struct stat status {};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         recordFailure("open", path, "not a regular file");
         close(descriptor);
@@ -57,7 +57,7 @@ Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode
 }
 
 bool RegularFileIOSystem::namesRegularFile(const char* path) {
-    struct stat status {};
+    struct stat status = {};
     if (stat(path, &status) != 0) {
         if (errno != ENOENT) {
             recordFailure("open", path, systemReason(errno));

@@ -40,7 +40,7 @@ size_t RegularFileStream::Tell() const {
 }
 
 size_t RegularFileStream::FileSize() const {
-    struct stat status {};
+    struct stat status = {};
     if (fstat(fileno(mFile), &status) != 0) {
         return 0;
     }

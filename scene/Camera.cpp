@@ -8,10 +8,12 @@ Camera::Camera(double angleOuvertureY, double aspect, double zNear, double zFar,
                double positionY, double positionZ, double pointDeViseeX, double pointDeViseeY,
                double pointDeViseeZ, double vecteurVerticalX, double vecteurVerticalY,
                double vecteurVerticalZ)
-    : mAngleOuvertureY(angleOuvertureY), mAspect(aspect), mZNear(zNear),
-      mZFar(zFar), mPosition{positionX, positionY, positionZ}, mPointDeVisee{pointDeViseeX,
-                                                                             pointDeViseeY,
-                                                                             pointDeViseeZ},
+    : mAngleOuvertureY(angleOuvertureY),
+      mAspect(aspect),
+      mZNear(zNear),
+      mZFar(zFar),
+      mPosition{positionX, positionY, positionZ},
+      mPointDeVisee{pointDeViseeX, pointDeViseeY, pointDeViseeZ},
       mVecteurVertical{vecteurVerticalX, vecteurVerticalY, vecteurVerticalZ} {}
 
 void Camera::SetProjection(double angleOuvertureY, double aspect, double zNear, double zFar) {

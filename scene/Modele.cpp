@@ -28,8 +28,11 @@ double initialAspectRatio(std::uint32_t width, std::uint32_t height) {
 } // namespace
 
 Modele::Modele(std::uint32_t largeurFenetre, std::uint32_t hauteurFenetre)
-    : mLargeurFenetre(largeurFenetre), mHauteurFenetre(hauteurFenetre), mAngleRotation(0.0),
-      mPasRotation(0.3), mSelection(kSolarSystem),
+    : mLargeurFenetre(largeurFenetre),
+      mHauteurFenetre(hauteurFenetre),
+      mAngleRotation(0.0),
+      mPasRotation(0.3),
+      mSelection(kSolarSystem),
       mCamera(kOpeningAngle, initialAspectRatio(largeurFenetre, hauteurFenetre), kZNear, kZFar, 0.0,
               0.0, 9 * zCam, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0),
       mDefaultMaterial(0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 110.0f) {

@@ -14,8 +14,9 @@ build_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth libx11-dev libxtst-dev libpng-dev libpugixml-dev
+  xvfb xauth libx11-dev libxau-dev libxtst-dev libpng-dev libpugixml-dev
   python3 python3-clang clang clang-tidy libclang-rt-dev llvm valgrind ccache ninja-build
+  gitlint clang-format shellcheck
   openbox desktop-file-utils dpkg-dev graphviz
   lintian devscripts groff-base blhc git
   strace

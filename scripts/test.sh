@@ -25,8 +25,42 @@ phase() {
   echo "== $1 ($(date +%T))"
 }
 
+# gitlint (.gitlint) over every commit since the latest tag, or, with none,
+# since a76f9dc, the last one made before the form held. A shallow clone that
+# ends after that commit has only later ones: all of them are checked. git and
+# gitlint (through git) read a checkout owned by another user too (as root in
+# CI, say).
 phase "commit messages"
-scripts/check-commits.sh
+in_checkout() {
+  GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="$PWD" "$@"
+}
+if in_checkout git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  base="$(in_checkout git describe --tags --abbrev=0 2>/dev/null || echo a76f9dc)"
+  range="$base..HEAD"
+  if ! in_checkout git rev-parse -q --verify "$base^{commit}" >/dev/null &&
+    [ "$(in_checkout git rev-parse --is-shallow-repository)" = true ]; then
+    echo "shallow clone without $base: checking every commit it has"
+    range=HEAD
+  fi
+  in_checkout gitlint --commits "$range"
+else
+  echo "not a git checkout: no commit messages to check"
+fi
+
+# clang-format (.clang-format at the root) over every C and C++ file of the
+# program, the tests, the tools, the benchmarks and the fuzz target; any line
+# it would change fails.
+phase "clang-format"
+clang-format --version
+find app events scene render lighting loading tests tools bench fuzz -type f \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 |
+  sort -z | xargs -0 clang-format --dry-run --Werror
+
+# The shell scripts, through shellcheck (.shellcheckrc) at its default
+# severity, style: any finding fails, info notes too, for an unquoted
+# expansion (SC2086) is one.
+phase "shellcheck"
+shellcheck scripts/*.sh fuzz/run.sh .ci/run
 
 # clang-tidy (.clang-tidy at the root) over the program's sources, each unit
 # with its flags from GCC's build; any finding fails. The program's headers are

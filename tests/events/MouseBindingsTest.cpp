@@ -133,9 +133,13 @@ INSTANTIATE_TEST_SUITE_P(Mouse, MouseEvents, ::testing::ValuesIn(kMouseEventCase
 // ---------------------------------------------------------------------------
 // Presses and releases of buttons 1 to 3
 
+// A member of MouseState, named: clang-format 14 and 19 agree on the
+// pointer's spacing here alone.
+using MouseFlag = bool MouseState::*;
+
 struct ButtonCase : NamedCase {
     Uint8 button;
-    bool MouseState::*flag;
+    MouseFlag flag;
 };
 
 class TrackedButtons : public MouseBindings, public ::testing::WithParamInterface<ButtonCase> {};

@@ -1,34 +1,19 @@
 #include "XAuthority.h"
 
-#include "FileBytes.h"
-
+#include <X11/Xauth.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
-// An authority file is a run of entries, each a family number and four
-// counted fields (address, display number, protocol name, data), numbers and
-// counts as 16-bit big-endian values (libXau's format, as xauth writes it).
-constexpr std::uint16_t kFamilyWild = 0xffff; // any host
-constexpr std::size_t kCookieBytes = 16;      // what xauth and the display managers use
-
-void appendNumber(std::string& entry, std::size_t value) {
-    entry += static_cast<char>((value >> 8) & 0xff);
-    entry += static_cast<char>(value & 0xff);
-}
-
-void appendField(std::string& entry, const std::string& field) {
-    appendNumber(entry, field.size());
-    entry += field;
-}
+constexpr std::size_t kCookieBytes = 16; // what xauth and the display managers use
 
 std::string randomCookie() {
     std::string cookie(kCookieBytes, '\0');
@@ -37,35 +22,6 @@ std::string randomCookie() {
     }
     return cookie;
 }
-
-// Reads the file's fields in order; every read is checked against its end.
-class EntryReader {
-public:
-    explicit EntryReader(const std::string& bytes) : mBytes(bytes) {}
-    bool atEnd() const { return mAt == mBytes.size(); }
-    bool number(std::size_t& value) {
-        if (mBytes.size() - mAt < 2) {
-            return false;
-        }
-        value = (static_cast<std::size_t>(static_cast<unsigned char>(mBytes[mAt])) << 8) |
-                static_cast<unsigned char>(mBytes[mAt + 1]);
-        mAt += 2;
-        return true;
-    }
-    bool field(std::string& value) {
-        std::size_t length = 0;
-        if (!number(length) || mBytes.size() - mAt < length) {
-            return false;
-        }
-        value = mBytes.substr(mAt, length);
-        mAt += length;
-        return true;
-    }
-
-private:
-    const std::string& mBytes;
-    std::size_t mAt = 0;
-};
 
 } // namespace
 
@@ -78,12 +34,18 @@ std::vector<std::string> XDisplayAccess::environment() const {
 }
 
 void XAuthority::writeCookieFile(const std::string& path) {
-    std::string entry;
-    appendNumber(entry, kFamilyWild);
-    appendField(entry, "");
-    appendField(entry, "");
-    appendField(entry, kProtocol);
-    appendField(entry, randomCookie());
+    std::string protocol = kProtocol;
+    std::string cookie = randomCookie();
+    char none[] = "";
+    // FamilyWild with no address and no display number: any display.
+    Xauth entry{};
+    entry.family = FamilyWild;
+    entry.address = none;
+    entry.number = none;
+    entry.name_length = static_cast<unsigned short>(protocol.size());
+    entry.name = protocol.data();
+    entry.data_length = static_cast<unsigned short>(cookie.size());
+    entry.data = cookie.data();
     // A fresh file, so that no mode or owner of an older one carries over.
     ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -91,9 +53,12 @@ void XAuthority::writeCookieFile(const std::string& path) {
     if (fd < 0) {
         throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     }
-    const bool written =
-        ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
-    const bool closed = ::close(fd) == 0;
+    std::FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    const bool written = file != nullptr && XauWriteAuth(file, &entry) == 1;
+    const bool closed = file != nullptr && std::fclose(file) == 0;
     if (!written || !closed) {
         ::unlink(path.c_str());
         throw std::runtime_error("cannot write " + path);
@@ -101,21 +66,27 @@ void XAuthority::writeCookieFile(const std::string& path) {
 }
 
 std::string XAuthority::readCookie(const std::string& path) {
-    const std::string bytes = readFileBytes(path);
-    EntryReader reader(bytes);
-    while (!reader.atEnd()) {
-        std::size_t family = 0;
-        std::string address;
-        std::string number;
-        std::string protocol;
-        std::string data;
-        if (!reader.number(family) || !reader.field(address) || !reader.field(number) ||
-            !reader.field(protocol) || !reader.field(data)) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::string cookie;
+    bool found = false;
+    // XauReadAuth gives no entry at the end of the file, nor at a cut-off one.
+    while (!found) {
+        Xauth* entry = XauReadAuth(file);
+        if (entry == nullptr) {
             break;
         }
-        if (protocol == kProtocol) {
-            return data;
+        found = std::string(entry->name, entry->name_length) == kProtocol;
+        if (found) {
+            cookie.assign(entry->data, entry->data_length);
         }
+        XauDisposeAuth(entry);
     }
-    throw std::runtime_error("no " + std::string(kProtocol) + " cookie in " + path);
+    static_cast<void>(std::fclose(file)); // a stream only read loses nothing
+    if (!found) {
+        throw std::runtime_error("no " + std::string(kProtocol) + " cookie in " + path);
+    }
+    return cookie;
 }

@@ -168,7 +168,7 @@ std::optional<long long> packageDate(const fs::path& deb, const fs::path& unpack
     if (!succeeded(runTool({"dpkg-deb", "-x", deb.string(), unpacked.string()}, logs, logs))) {
         return std::nullopt;
     }
-    struct stat program {};
+    struct stat program = {};
     if (::stat((unpacked / "usr/bin/viewer").c_str(), &program) != 0) {
         return std::nullopt;
     }

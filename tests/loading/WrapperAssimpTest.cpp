@@ -265,42 +265,42 @@ fs::path write3dsBesideATriangle(const fs::path& path,
     return write3ds(path, {mesh});
 }
 
+// The models of the cases below, each written in the working folder; its name
+// returned. (Functions, not lambdas: clang-format 14 and 19 lay out a lambda
+// that holds braced lists differently.)
+fs::path writeQuadFace() {
+    return writeObj("quad.obj", {{"quad", kSquare.vertices, {{0, 1, 2, 3}}}});
+}
+fs::path writePentagonFace() {
+    return writeObj("pentagon.obj", {{"pentagon", kPentagon, {{0, 1, 2, 3, 4}}}});
+}
+fs::path writeMixedPrimitives() {
+    return writeObj("mixed.obj", {{"mixed", kPentagon, {{0}, {1, 2}, {2, 3, 4}, {0, 4}}}});
+}
+fs::path writePointsOnly() {
+    return writeObj("points.obj", {{"points", kPentagon, {{0}, {1}, {2}, {3}, {4}}}});
+}
+fs::path writePinchedTriangle() {
+    return write3dsBesideATriangle("pinched.3ds", {{2, 2, 2}, {3, 3, 3}, {2, 2, 2}});
+}
+fs::path writeCollapsedTriangle() {
+    return write3dsBesideATriangle("collapsed.3ds", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
+}
+
 struct PostProcessingCase : NamedCase {
     fs::path (*make)(); // writes the model in the working folder, returns its name
     std::map<unsigned int, unsigned int> facesByType; // primitive type -> faces
 };
 
 const PostProcessingCase kPostProcessingCases[] = {
-    {{"QuadFace"},
-     [] {
-         return writeObj("quad.obj", {{"quad", kSquare.vertices, {{0, 1, 2, 3}}}});
-     },
-     {{kTriangleType, 2}}},
-    {{"PentagonFace"},
-     [] {
-         return writeObj("pentagon.obj", {{"pentagon", kPentagon, {{0, 1, 2, 3, 4}}}});
-     },
-     {{kTriangleType, 3}}},
+    {{"QuadFace"}, writeQuadFace, {{kTriangleType, 2}}},
+    {{"PentagonFace"}, writePentagonFace, {{kTriangleType, 3}}},
     {{"MixedPrimitivesInOneMesh"},
-     [] {
-         return writeObj("mixed.obj", {{"mixed", kPentagon, {{0}, {1, 2}, {2, 3, 4}, {0, 4}}}});
-     },
+     writeMixedPrimitives,
      {{kPoint, 1}, {kLine, 2}, {kTriangleType, 1}}},
-    {{"PointsOnly"},
-     [] {
-         return writeObj("points.obj", {{"points", kPentagon, {{0}, {1}, {2}, {3}, {4}}}});
-     },
-     {{kPoint, 5}}},
-    {{"TriangleWithTwoCornersTogether"},
-     [] {
-         return write3dsBesideATriangle("pinched.3ds", {{2, 2, 2}, {3, 3, 3}, {2, 2, 2}});
-     },
-     {{kLine, 1}, {kTriangleType, 1}}},
-    {{"TriangleCollapsedToAPoint"},
-     [] {
-         return write3dsBesideATriangle("collapsed.3ds", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}});
-     },
-     {{kPoint, 1}, {kTriangleType, 1}}},
+    {{"PointsOnly"}, writePointsOnly, {{kPoint, 5}}},
+    {{"TriangleWithTwoCornersTogether"}, writePinchedTriangle, {{kLine, 1}, {kTriangleType, 1}}},
+    {{"TriangleCollapsedToAPoint"}, writeCollapsedTriangle, {{kPoint, 1}, {kTriangleType, 1}}},
 };
 
 class WrapperAssimpPostProcessing : public WrapperAssimpTest,

@@ -351,8 +351,9 @@ void GLAPIENTRY onGlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, c
 class GlDebugCallback {
 public:
     explicit GlDebugCallback(FrameStartProbe& probe)
-        : mProbe(&probe), mSetCallback(reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(
-                              SDL_GL_GetProcAddress("glDebugMessageCallback"))) {
+        : mProbe(&probe),
+          mSetCallback(reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(
+              SDL_GL_GetProcAddress("glDebugMessageCallback"))) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         mSetCallback(onGlDebugMessage, &mProbe);

@@ -29,7 +29,11 @@ Vec3 normalised(Vec3 v) {
 
 CameraProjection::CameraProjection(Vec3 eye, Vec3 target, Vec3 up, double fovyDegrees, int width,
                                    int height)
-    : mEye(eye), mTarget(target), mUp(up), mFovyDegrees(fovyDegrees), mWidth(width),
+    : mEye(eye),
+      mTarget(target),
+      mUp(up),
+      mFovyDegrees(fovyDegrees),
+      mWidth(width),
       mHeight(height) {}
 
 CameraProjection CameraProjection::atStart(int width, int height) {

@@ -73,10 +73,11 @@ std::string DummyXorgServer::configured(const ScratchFolder& scratch, Monitor le
 }
 
 DummyXorgServer::DummyXorgServer(const ScratchFolder& scratch, Monitor left, Monitor right)
-    : mScratch(scratch), mServer("/usr/lib/xorg/Xorg",
-                                 {"-config", configured(scratch, left, right), "-logfile",
-                                  scratch.file("xorg.log"), "-nolisten", "tcp", "-noreset"},
-                                 scratch.file("xorg.err"), scratch.file("xauthority")) {}
+    : mScratch(scratch),
+      mServer("/usr/lib/xorg/Xorg",
+              {"-config", configured(scratch, left, right), "-logfile", scratch.file("xorg.log"),
+               "-nolisten", "tcp", "-noreset"},
+              scratch.file("xorg.err"), scratch.file("xauthority")) {}
 
 bool DummyXorgServer::switchOff(const std::string& output) {
     const ToolRun xrandr = runTool({"xrandr", "--output", output, "--off"}, mScratch.path(),

@@ -82,7 +82,7 @@ bool othersCanEnter(const fs::path& folder) {
     fs::path walked;
     for (const fs::path& part : fs::absolute(folder)) {
         walked /= part;
-        struct stat status {};
+        struct stat status = {};
         if (::stat(walked.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
             return false;
         }
