@@ -2,9 +2,9 @@
 # The test command. Builds and tests the two builds of CMakePresets.json, each
 # with one workflow: ci-gcc (build/, GCC, Debian's compiler, with the
 # benchmarks) and ci-sanitize (build-sanitize/, clang with AddressSanitizer and
-# UBSan). Checks the commit messages and runs clang-tidy over the program's
-# sources before them, and a brief fuzzing run between them. Exits non-zero on
-# the first failure.
+# UBSan). Checks the commit messages before them, and a brief fuzzing run
+# between them; the ci-gcc build runs clang-tidy on the program's units. Exits
+# non-zero on the first failure.
 #
 # `cmake --workflow --preset ci-gcc` alone reproduces the first build and its
 # tests, `ctest --preset ci-gcc` (or `ctest --test-dir build`) its tests.
@@ -61,19 +61,6 @@ find app events scene render lighting loading tests tools bench fuzz -type f \
 # expansion (SC2086) is one.
 phase "shellcheck"
 shellcheck scripts/*.sh fuzz/run.sh .ci/run
-
-# clang-tidy (.clang-tidy at the root) over the program's sources, each unit
-# with its flags from GCC's build; any finding fails. The program's headers are
-# checked through the units that include them. A unit passed before is not
-# checked again while nothing it is checked on has changed
-# (scripts/clang-tidy-cached.py). Only the lines of findings are shown.
-phase "clang-tidy (build)"
-cmake --preset ci-gcc >/dev/null
-clang-tidy --version | sed -n 's/^ *\(.*LLVM version .*\)$/checking with clang-tidy: \1/p'
-root_pattern="$(printf '%s' "$PWD" | sed 's/[][\.*^$(){}+?|]/\\&/g')"
-run-clang-tidy -quiet -p build -clang-tidy-binary "$PWD/scripts/clang-tidy-cached.py" \
-  "^$root_pattern/(app|events|scene|render|lighting|loading)/" 2>&1 |
-  { grep -vE '^[0-9]+ warnings? generated\.$|clang-tidy-cached\.py ' || true; }
 
 # The plain run has a HOME and a TMPDIR of its own, both empty, and a test
 # that passes leaves nothing in either. (A failing test keeps its files there
