@@ -2,9 +2,9 @@
 # The test command. Builds and tests the two builds of CMakePresets.json, each
 # with one workflow: ci-gcc (build/, GCC, Debian's compiler, with the
 # benchmarks) and ci-sanitize (build-sanitize/, clang with AddressSanitizer and
-# UBSan). Checks the commit messages before them, and a brief fuzzing run
-# between them; the ci-gcc build runs clang-tidy on the program's units. Exits
-# non-zero on the first failure.
+# UBSan). Checks the commit messages, the C++ format and the shell scripts
+# before them, and a brief fuzzing run between them; the ci-gcc build runs
+# clang-tidy on the program's units. Exits non-zero on the first failure.
 #
 # `cmake --workflow --preset ci-gcc` alone reproduces the first build and its
 # tests, `ctest --preset ci-gcc` (or `ctest --test-dir build`) its tests.
@@ -66,6 +66,8 @@ shellcheck scripts/*.sh fuzz/run.sh .ci/run
 # that passes leaves nothing in either. (A failing test keeps its files there
 # for a look: the two folders are then left where mktemp put them.)
 phase "GCC build and tests (build)"
+# Its findings depend on the version: 14 on Debian 12, 19 on 13.
+clang-tidy --version | sed -n 's/^ *\(.*LLVM version .*\)$/checking with clang-tidy: \1/p'
 scratch_home="$(mktemp -d)"
 scratch_tmp="$(mktemp -d)"
 HOME="$scratch_home" TMPDIR="$scratch_tmp" cmake --workflow --preset ci-gcc
