@@ -124,7 +124,7 @@ void WrapperSDL::EventController::Init(SDL_Window* window, Modele* modele) {
     // Nothing reads refresh events, nor quit requests, once the loop is over.
     SDL_RemoveTimer(mTimerId);
     mTimerId = 0;
-    TerminationRequest::restore();
+    TerminationRequest::makeRequestsFinal();
 }
 
 void WrapperSDL::EventController::DoEventsLoop(SDL_Window* window, Modele* modele) {

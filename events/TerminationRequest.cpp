@@ -31,6 +31,7 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // descriptor is held beforehand: a process short of them (`ulimit -n`) would
 // miss it.
 volatile std::sig_atomic_t gRequest = 0;
+volatile std::sig_atomic_t gRequestsFinal = 0;
 timespec gRequestedAt{};
 std::atomic<bool> gQuitQueued{false};
 struct sigaction gPrevious[2] = {};
@@ -118,14 +119,17 @@ void takeRequest(int signalNumber) {
 // request's two deliveries do not interleave.
 void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
-    if (gRequest == 0) {
-        takeRequest(signalNumber);
-    } else if (!isRepeatOfTheRequest()) {
-        // Asked twice: the first request is not getting through.
+    if (gRequest != 0 && isRepeatOfTheRequest()) {
+        // The request taken, delivered again: nothing more to do, even once
+        // the event loop has ended on it.
+    } else if (gRequest != 0 || gRequestsFinal != 0) {
+        // Asked twice, or with nothing left to read a request: end now.
         restoreSignal(0);
         restoreSignal(1);
         // Delivered, by the old disposition, once this returns.
         static_cast<void>(raise(signalNumber));
+    } else {
+        takeRequest(signalNumber);
     }
     errno = savedErrno;
 }
@@ -171,8 +175,6 @@ void TerminationRequest::quitEventQueued() {
     gQuitQueued.store(true);
 }
 
-void TerminationRequest::restore() {
-    restoreSignal(0);
-    restoreSignal(1);
-    gInstalled[0] = gInstalled[1] = false;
+void TerminationRequest::makeRequestsFinal() {
+    gRequestsFinal = 1;
 }

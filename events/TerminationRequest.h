@@ -47,7 +47,10 @@ public:
     // Safe on any thread; one thread at a time.
     static bool awaitsQuitEvent();
     static void quitEventQueued();
-    // Gives the two signals back their dispositions from before install(),
-    // so that a request from now on ends the program at once.
-    static void restore();
+    // From now on a request ends the program at once, killed by its signal,
+    // by the dispositions from before install(). The request already taken,
+    // delivered again within the same moment, is still that request: on a
+    // busy machine `timeout`'s second delivery can come after the event loop
+    // has ended on its first.
+    static void makeRequestsFinal();
 };

@@ -8,6 +8,7 @@
 // second.
 #include "events/TerminationRequest.h"
 #include "CaseTable.h"
+#include "ViewerFacts.h"
 #include "app/WrapperSDL.h"
 #include "events/EventController.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -31,7 +33,7 @@ protected:
         TerminationRequest::install();
     }
     void TearDown() override {
-        TerminationRequest::restore();
+        TerminationRequest::makeRequestsFinal();
         SDL_Quit();
     }
 
@@ -83,6 +85,30 @@ TEST_P(DeliveredTwiceAtOnce, IsOneRequestAndOneQuitEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, DeliveredTwiceAtOnce, ::testing::ValuesIn(kDeliveredTwice),
                          CaseName());
+
+// Once the event loop is over, as in the second load and the teardown.
+using AfterTheEventLoop = TerminationRequestTest;
+
+// On a busy machine `timeout`'s second delivery can come after the loop has
+// ended on its first: that is still the request the loop ended on.
+TEST_F(AfterTheEventLoop, TheRequestDeliveredAgainAtOnceIsStillThatRequest) {
+    ASSERT_EQ(raise(SIGINT), 0);
+    TerminationRequest::makeRequestsFinal();
+    ASSERT_EQ(raise(SIGINT), 0);
+    SUCCEED() << "not killed by the second delivery";
+}
+
+TEST_F(AfterTheEventLoop, ARequestLaterEndsTheProgramKilledByItsSignal) {
+    ASSERT_EQ(raise(SIGINT), 0);
+    TerminationRequest::makeRequestsFinal();
+    std::this_thread::sleep_for(2 * ViewerFacts::kSameRequestWindow);
+    EXPECT_EXIT(raise(SIGINT), ::testing::KilledBySignal(SIGINT), "");
+}
+
+TEST_F(AfterTheEventLoop, AFirstRequestEndsTheProgramKilledByItsSignal) {
+    TerminationRequest::makeRequestsFinal();
+    EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+}
 
 using FullEventQueue = TerminationRequestTest;
 
