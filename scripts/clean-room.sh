@@ -81,12 +81,24 @@ finish() {
 }
 trap finish EXIT
 
+# The root's one apt source. A rolling suite's Release file is valid for
+# a few days only, and a mirror can serve one older than that between its
+# syncs; apt would then refuse the whole suite as expired. For those suites
+# alone the check is off: the lists are still verified against Debian's
+# keys, only their age is not held against them. A release keeps the check.
+sources_line() {
+  case "$release" in
+    testing | unstable | sid) echo "deb [check-valid-until=no] $kMirror $release main" ;;
+    *) echo "deb $kMirror $release main" ;;
+  esac
+}
+
 # Root: made once, then reused for a week.
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
   step "making a minimal $release root"
   mkdir -p "$cache"
   mmdebstrap --quiet --variant=minbase --format=tar --include=git,ca-certificates \
-    "$release" "$tarball.partial" "$kMirror"
+    "$release" "$tarball.partial" "$(sources_line)"
   mv "$tarball.partial" "$tarball"
 fi
 work="$(mktemp -d "${TMPDIR:-/var/tmp}/viewer-clean-room-XXXXXX")"
