@@ -56,6 +56,10 @@ Assimp::IOStream* RegularFileIOSystem::Open(const char* path, const char* /*mode
         file, [this, name](int error) { recordFailure("read", name, systemReason(error)); });
 }
 
+void RegularFileIOSystem::Close(Assimp::IOStream* stream) {
+    delete stream;
+}
+
 bool RegularFileIOSystem::namesRegularFile(const char* path) {
     struct stat status = {};
     if (stat(path, &status) != 0) {

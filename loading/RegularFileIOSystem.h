@@ -1,6 +1,6 @@
 #pragma once
 
-#include <assimp/DefaultIOSystem.h>
+#include <assimp/IOSystem.hpp>
 
 #include <string>
 
@@ -24,13 +24,18 @@
 // ("Permission denied", "Input/output error", "not a regular file"), for the
 // loader to report. A path that names nothing is left to Assimp, whose
 // "Unable to open file" says just that.
-class RegularFileIOSystem : public Assimp::DefaultIOSystem {
+//
+// It stands on Assimp's abstract IOSystem rather than its DefaultIOSystem,
+// which Assimp 6 made final; the little that class added is here too.
+class RegularFileIOSystem : public Assimp::IOSystem {
 public:
     // False only when nothing is at the path; a path that cannot be looked
     // at exists as far as Assimp is concerned, so that Open names the reason.
     bool Exists(const char* path) const override;
     // Opens for reading, whatever `mode` asks: the importer only reads.
     Assimp::IOStream* Open(const char* path, const char* mode = "rb") override;
+    void Close(Assimp::IOStream* stream) override;
+    char getOsSeparator() const override { return '/'; }
 
     // The latest failure since clearFailure(), as "Cannot read "PATH": REASON";
     // empty if none.
