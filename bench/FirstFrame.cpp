@@ -444,8 +444,7 @@ private:
         const std::optional<WindowPixels::Reading> strips = mPixels.read(mWindow, kStrips);
         const Clock::time_point at = Clock::now();
         if (!strips.has_value() || strips->size.width != kWidth || strips->size.height != kHeight ||
-            !edgesAre(*strips, mBackground) ||
-            (mTurnedDown.has_value() && strips->areas == *mTurnedDown)) {
+            !edgesAre(*strips, mBackground) || strips->areas == mTurnedDown) {
             return std::nullopt;
         }
         ++mWholeReads;
@@ -465,7 +464,10 @@ private:
     WindowPixels& mPixels;
     Window mWindow;
     Rgb mBackground;
-    std::optional<std::vector<std::vector<Rgb>>> mTurnedDown;
+    // The strips of the latest whole read that was not yet a frame, so that
+    // the same picture is not read whole again; none (empty) at first, which
+    // no reading equals, since it always holds every strip.
+    std::vector<std::vector<Rgb>> mTurnedDown;
     long mPolls = 0;
     long mWholeReads = 0;
 };
