@@ -80,12 +80,16 @@ constexpr std::array<double, 3> kUp = {0.0, 1.0, 0.0};
 // cot 25 degrees = 2.1445). The depth terms are (far + near) / (near - far) =
 // 100000.2 / -99999.8 = -1.000004000008 and 2 far near / (near - far) =
 // 40000 / -99999.8 = -0.4000008000016; the -1 copies -z into w.
+// The matrix keeps one column to a line, which clang-format's releases
+// would each lay out their own way.
+// clang-format off
 constexpr std::array<double, 16> kStartProjection = {{
     131.3097155121569, 0.0, 0.0, 0.0, // column 0
     0.0, 131.3097155121569, 0.0, 0.0, // column 1
     0.0, 0.0, -1.000004000008, -1.0,  // column 2
     0.0, 0.0, -0.4000008000016, 0.0,  // column 3
 }};
+// clang-format on
 
 // The scenes, in their own units. The solar system: a wire sphere of radius 10
 // at the origin and one of radius 5 whose centre orbits it 30 units out, in the

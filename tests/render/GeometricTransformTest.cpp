@@ -402,12 +402,16 @@ const TransformCase kTransformCases[] = {
     // half a radian would give 0.8776 and 0.4794.
     {{"RotateHalfDegreeAboutX"},
      [] { GeometricTransform::Rotate(0.5, 1.0, 0.0, 0.0); },
+     // One column to a line, which clang-format's releases each lay out
+     // their own way.
+     // clang-format off
      {{
          1, 0, 0, 0,                                      // column 0
          0, 0.9999619230641713, 0.008726535498373935, 0,  // column 1
          0, -0.008726535498373935, 0.9999619230641713, 0, // column 2
          0, 0, 0, 1,                                      // column 3
      }}},
+    // clang-format on
 };
 
 class TransformTest : public GeometricTransformTest,
