@@ -45,6 +45,25 @@ int descriptorShortage() {
     return error == EMFILE || error == ENFILE ? error : 0;
 }
 
+bool isSet(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// SDL 3, under sdl2-compat, tries Wayland before X11, and libwayland, asked
+// for a compositor with nothing to find one by (no WAYLAND_DISPLAY, no
+// WAYLAND_SOCKET, no XDG_RUNTIME_DIR), prints "error: XDG_RUNTIME_DIR is
+// invalid or not set in the environment." before it fails, on a console
+// that is the viewer's. No compositor can be meant then: SDL is asked for
+// X11 alone, which SDL 2 tries first anyway. A driver the user names in
+// SDL_VIDEODRIVER stands.
+void keepToX11WhenNoWaylandIsNamed() {
+    if (!isSet("SDL_VIDEODRIVER") && !isSet("WAYLAND_DISPLAY") && !isSet("WAYLAND_SOCKET") &&
+        !isSet("XDG_RUNTIME_DIR")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+}
+
 // Why SDL could not open the display DISPLAY names: only what is known.
 std::string whyDisplayNotOpened(const char* display) {
     std::string opening = std::string("SDL could not open DISPLAY '") + display + "'";
@@ -56,29 +75,51 @@ std::string whyDisplayNotOpened(const char* display) {
     return opening;
 }
 
-// With no display SDL falls back to drivers that "succeed" but show nothing;
-// the viewer would then spin unseen for ever. The message names what chose
-// the driver: the user's SDL_VIDEODRIVER, an unset DISPLAY, or a display that
-// SDL could not open.
+// The displays the environment names, and what became of them. SDL 2 then
+// falls back to a driver that shows nothing, SDL 3 fails to start its video
+// ("No available video device"): either way the reason to give is this one.
+std::string whyNoDisplayWasReached() {
+    std::string why =
+        isSet("DISPLAY") ? whyDisplayNotOpened(SDL_getenv("DISPLAY")) : "DISPLAY is not set";
+    if (isSet("WAYLAND_DISPLAY")) {
+        why += std::string(", and SDL could not connect to WAYLAND_DISPLAY '") +
+               SDL_getenv("WAYLAND_DISPLAY") + "'";
+    }
+    return why;
+}
+
+[[noreturn]] void exitForWantOfDisplay(const std::string& why) {
+    exitWithError("no display to show the window on", why);
+}
+
+bool isInvisibleDriver(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+           std::strcmp(driver, "dummy") == 0;
+}
+
+// A video subsystem that did not start: for want of a display, unless the
+// user chose the driver, whose failure SDL's own reason explains.
+[[noreturn]] void exitForVideoNotStarted(const std::string& reason) {
+    if (isSet("SDL_VIDEODRIVER")) {
+        exitWithError("SDL_Init", reason);
+    }
+    exitForWantOfDisplay(whyNoDisplayWasReached());
+}
+
+// With no display SDL 2 falls back to drivers that "succeed" but show
+// nothing; the viewer would then spin unseen for ever. One the user asked
+// for is named as asked.
 void exitUnlessVisibleDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
-        std::strcmp(driver, "dummy") != 0) {
+    if (!isInvisibleDriver(driver)) {
         return;
     }
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const char* display = SDL_getenv("DISPLAY");
-    std::string why;
-    if (asked != nullptr && *asked != '\0') {
-        why = std::string("SDL_VIDEODRIVER is '") + asked + "'";
-    } else if (display == nullptr || *display == '\0') {
-        why = "DISPLAY is not set";
-    } else {
-        why = whyDisplayNotOpened(display);
+    if (!isSet("SDL_VIDEODRIVER")) {
+        exitForWantOfDisplay(whyNoDisplayWasReached());
     }
-    why += std::string(", so SDL chose its '") + (driver != nullptr ? driver : "none") +
-           "' video driver, which shows nothing";
-    exitWithError("no display to show the window on", why);
+    exitForWantOfDisplay(std::string("SDL_VIDEODRIVER is '") + SDL_getenv("SDL_VIDEODRIVER") +
+                         "', so SDL chose its '" + (driver != nullptr ? driver : "none") +
+                         "' video driver, which shows nothing");
 }
 
 // A Wayland compositor shows a surface only once it has been given a buffer,
@@ -103,8 +144,9 @@ SDL_Window* WindowManager::init_SDL_Window(int width, int height, const char* ti
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     // SIGINT and SIGTERM are the program's own (events/TerminationRequest.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    keepToX11WhenNoWaylandIsNamed();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        exitWithError("SDL_Init", SDL_GetError());
+        exitForVideoNotStarted(SDL_GetError());
     }
     exitUnlessVisibleDriver();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

@@ -232,26 +232,35 @@ struct StartFailure : NamedCase {
     const char* reportedAs; // what standard error must say
 };
 
-// Without a display SDL would fall back to an invisible driver and the viewer
-// would spin for ever with no window anyone can see or close; a video subsystem
-// that cannot start is reported with SDL's own reason.
+// Without a display SDL 2 would fall back to an invisible driver, and the
+// viewer spin for ever with no window anyone can see or close; SDL 3 fails to
+// start its video with no more than "No available video device". Either way
+// the viewer's one line names the display that is missing; a video subsystem
+// that cannot start for another reason is reported with SDL's own. Each
+// `reportedAs` is the viewer's own line: no library's line may stand in for
+// it (libwayland's "error: XDG_RUNTIME_DIR is invalid..." must not come at
+// all when no Wayland display is named; Xlib's "Authorization required..."
+// may precede the line when no descriptor is left to read the cookie by).
 const StartFailure kStartFailures[] = {
     {{"DisplayUnset"},
      ViewerSession::DisplaySetting::kUnset,
      {},
-     "no display to show the window on: DISPLAY is not set, so SDL chose its 'offscreen' video "
-     "driver, which shows nothing\n"},
+     "no display to show the window on: DISPLAY is not set\n"},
     {{"DisplayEmpty"},
      ViewerSession::DisplaySetting::kEmpty,
      {},
-     "no display to show the window on: DISPLAY is not set, so SDL chose its 'offscreen' video "
-     "driver, which shows nothing\n"},
+     "no display to show the window on: DISPLAY is not set\n"},
     // A display number that no X server of this machine serves.
     {{"DisplayNotAnswering"},
      ViewerSession::DisplaySetting::kUnset,
      {"DISPLAY=:65000"},
-     "no display to show the window on: SDL could not open DISPLAY ':65000', so SDL chose its "
-     "'offscreen' video driver, which shows nothing\n"},
+     "no display to show the window on: SDL could not open DISPLAY ':65000'\n"},
+    // A Wayland display named, at a path where no compositor listens.
+    {{"WaylandDisplayNotAnswering"},
+     ViewerSession::DisplaySetting::kUnset,
+     {"WAYLAND_DISPLAY=/nonexistent/wayland-0"},
+     "no display to show the window on: DISPLAY is not set, and SDL could not connect to "
+     "WAYLAND_DISPLAY '/nonexistent/wayland-0'\n"},
     {{"VideoCannotStart"},
      ViewerSession::DisplaySetting::kOwnServer,
      {"SDL_VIDEODRIVER=no-such-driver"},
@@ -298,6 +307,7 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     EXPECT_NE(*exitStatus, 0);
     const std::string error = session.standardError();
     EXPECT_NE(error.find(failure.reportedAs), std::string::npos) << "standard error: " << error;
+    EXPECT_EQ(error.find("XDG_RUNTIME_DIR"), std::string::npos) << "standard error: " << error;
     // It stops before any scene model, so before any load.
     EXPECT_EQ(session.standardOutput(), "");
 }
@@ -466,8 +476,7 @@ TEST(DescriptorTableFull, EndsWithStatusOneNamingTheShortOfDescriptors) {
     const std::string expected = "no display to show the window on: SDL could not open DISPLAY '" +
                                  session.displayName() +
                                  "': no file descriptor is left for its connections (Too many "
-                                 "open files), so SDL chose its 'offscreen' video driver, which "
-                                 "shows nothing\n";
+                                 "open files)\n";
     EXPECT_NE(error.find(expected), std::string::npos) << "standard error: " << error;
     EXPECT_EQ(session.standardOutput(), "");
 }

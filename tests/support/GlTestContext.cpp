@@ -106,6 +106,10 @@ void GlTestContext::create() {
     }
     SetUpDeadline deadline(scaledDeadline(kSetUpTimeout));
     deadline.enter(kSdlInit);
+    // The tests draw on the X display made for them. SDL 3 would try Wayland
+    // first, and libwayland print its complaint of a missing XDG_RUNTIME_DIR
+    // on the test's standard error.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         std::exit(1);
