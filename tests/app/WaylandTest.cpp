@@ -5,7 +5,7 @@
 // turns the eye, as on X11, each seen in the frame the next key draws, and
 // neither draws by itself; sway's close ends it with status 0 after the second
 // load. On an output scaled by 2, as a HiDPI screen is, the window is still
-// 700 x 700 and the pictures are the same once brought back to logical pixels.
+// 700 x 700 pixels of its own and the pictures are the same in them.
 // GLUT still opens Xwayland's X display, as it would on a user's desktop.
 #include "CameraProjection.h"
 #include "Polling.h"
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -162,14 +163,38 @@ TEST_F(NativeWayland, LeftDragTurnsTheEyeSeenInTheNextFrame) {
         << "the drag printed something";
 }
 
-// At scale 2 the window is 700 x 700 logical pixels in sway's tree, and p
-// then t draw the pictures they draw at scale 1, once grim's picture of the
-// output's physical pixels is brought back to logical ones.
+// Whether the SDL the viewer runs on sizes windows in the output's pixels.
+// sdl2-compat turns SDL 3's SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY on for every
+// program that does not ask for high density, so that an SDL 2 game's
+// pixels reach the screen one for one: at scale 2 the 700 x 700 window then
+// covers 350 x 350 logical pixels, sharp. SDL 2 itself sizes windows in
+// logical pixels, and the compositor scales the 700 x 700 buffer up to
+// 1400 x 1400. That choice is sdl2-compat's, for all the programs it runs,
+// and SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY=0 gives a user SDL 2's way back;
+// the viewer keeps to what the library gives. The viewer shares the test's
+// library and environment, so the test's SDL answers for it, once started
+// (sdl2-compat sets its defaults in SDL_Init).
+bool sizedInOutputPixels() {
+    if (SDL_Init(0) != 0) {
+        ADD_FAILURE() << "SDL_Init: " << SDL_GetError();
+        return false;
+    }
+    const bool scaled =
+        SDL_GetHintBoolean("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", SDL_FALSE) == SDL_TRUE;
+    SDL_Quit();
+    return scaled;
+}
+
+// At scale 2 the window is 700 x 700 pixels of its own, which sway's tree
+// shows as 700 x 700 logical ones on SDL 2 and as 350 x 350 on sdl2-compat;
+// p then t draw the pictures they draw at scale 1, in those pixels.
 TEST_F(NativeWaylandScaledByTwo, WindowIsLogicalSizeAndPicturesAreTheSame) {
+    const int pixelsPerLogical = sizedInOutputPixels() ? mSession.sway().desktop().scale() : 1;
     const std::optional<SwayDesktop::Rectangle> window = appearedWindow();
     ASSERT_TRUE(window.has_value()) << "the window never appeared";
-    EXPECT_EQ(window->width, ViewerFacts::kWindowWidth);
-    EXPECT_EQ(window->height, ViewerFacts::kWindowHeight);
+    EXPECT_EQ(window->width * pixelsPerLogical, ViewerFacts::kWindowWidth);
+    EXPECT_EQ(window->height * pixelsPerLogical, ViewerFacts::kWindowHeight);
+    mSession.sway().setPixelsPerLogical(pixelsPerLogical);
 
     const Image solarSystem = drawnWithP(kLoadedLine + keyEcho("P"));
     mSession.record(solarSystem, "solar-system");

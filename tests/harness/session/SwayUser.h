@@ -34,8 +34,12 @@ public:
     // X's buttons 1 to 3 (XClient::kLeftButton...).
     void pressButton(unsigned int button);
     void releaseButton(unsigned int button);
-    // The window as sway shows it; empty when grim gave no picture.
-    Image capture() { return mDesktop.capture(mWindow); }
+    // The window as sway shows it, at the pixels to a logical one that
+    // setPixelsPerLogical chose (1 unless told); empty when grim gave no
+    // picture.
+    Image capture() { return mDesktop.capture(mWindow, mPixelsPerLogical); }
+    // For a window whose own pixels are not the output's logical ones.
+    void setPixelsPerLogical(int pixels) { mPixelsPerLogical = pixels; }
     // Has sway ask the window to close, as its close binding does; false if
     // swaymsg failed.
     bool closeWindow();
@@ -51,4 +55,5 @@ private:
     VirtualPointer mPointer{mDesktop.socketPath()};
     std::string mTitle;
     SwayDesktop::Rectangle mWindow{};
+    int mPixelsPerLogical = 1;
 };

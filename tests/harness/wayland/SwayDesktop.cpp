@@ -239,13 +239,13 @@ std::optional<SwayDesktop::Rectangle> SwayDesktop::windowRectangle(const std::st
     return rectangle;
 }
 
-Image SwayDesktop::capture(const Rectangle& area) {
+Image SwayDesktop::capture(const Rectangle& area, int pixelsPerLogical) {
     const std::string picture = mRuntime.file("capture.ppm");
     const std::string geometry = std::to_string(area.x) + "," + std::to_string(area.y) + " " +
                                  std::to_string(area.width) + "x" + std::to_string(area.height);
-    // At scale 1, as a window's own pixels are: grim would give the output's
-    // physical ones.
-    if (!run({"grim", "-s", "1", "-t", "ppm", "-g", geometry, picture}).has_value()) {
+    // Left to itself, grim would give the output's physical pixels.
+    if (!run({"grim", "-s", std::to_string(pixelsPerLogical), "-t", "ppm", "-g", geometry, picture})
+             .has_value()) {
         return {};
     }
     return Image::loadPpm(picture);

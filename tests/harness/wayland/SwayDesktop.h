@@ -50,9 +50,9 @@ public:
     // once sway shows it: nothing while it is not in sway's tree.
     std::optional<Rectangle> windowRectangle(const std::string& title);
     // That part of the output as sway shows it (grim, through the screencopy
-    // protocol), in logical pixels: at scale 2, brought back to half the
-    // physical size.
-    Image capture(const Rectangle& area);
+    // protocol), at `pixelsPerLogical` pixels to a logical one: at 1 on an
+    // output of scale 2, brought back to half the physical size.
+    Image capture(const Rectangle& area, int pixelsPerLogical = 1);
     int scale() const { return mScale; }
     void keepFiles() { mRuntime.keep(); }
 
