@@ -58,12 +58,6 @@ std::vector<std::string> packagedFiles(bool withDocs) {
     return files;
 }
 const std::string kPackagedEntry = std::string("usr/") + kEntry;
-// The Debian 12 packages of the libraries the viewer links, as dpkg-shlibdeps
-// names them (a sanitized build adds the sanitizers' runtimes).
-const std::vector<std::string> kDependencies = {
-    "libassimp5", "libc6",         "libglu1-mesa", "libglut3.12",
-    "libopengl0", "libsdl2-2.0-0", "libstdc++6",
-};
 
 // The names in a Depends field: "a (>= 1), b | c" gives a, b and c.
 std::set<std::string> packageNames(const std::string& depends) {
@@ -79,6 +73,29 @@ std::set<std::string> packageNames(const std::string& depends) {
         names.insert(word);
     }
     return names;
+}
+
+// The packages of the libraries `program` links, as dpkg-shlibdeps finds
+// them on this system, the way CPack has it fill Depends: the names change
+// with the release (libassimp5 on Debian 12, libassimp6 on testing), and a
+// sanitized build adds the sanitizers' runtimes. The tool wants the
+// debian/control of a source package, which `folder` gets, empty. Nothing
+// when the tool fails.
+std::optional<std::set<std::string>> linkedLibrariesPackages(const fs::path& program,
+                                                             const fs::path& folder) {
+    fs::create_directories(folder / "debian");
+    if (!writeFileBytes(folder / "debian" / "control", "")) {
+        return std::nullopt;
+    }
+    const ToolRun run = runTool({"dpkg-shlibdeps", "-O", program.string()}, folder, folder);
+    // "shlibs:Depends=libassimp5 (>= 5.2.5~ds0), libc6 (>= 2.34), ..."
+    const std::string field = "shlibs:Depends=";
+    const std::size_t start = run.output.find(field);
+    if (!succeeded(run) || start == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t end = run.output.find('\n', start);
+    return packageNames(run.output.substr(start + field.size(), end - start - field.size()));
 }
 
 // One package for every case, unpacked once, in a scratch folder that also
@@ -187,7 +204,12 @@ TEST_F(Packaged, NamesItselfAndDependsOnThePackagesOfTheLinkedLibraries) {
     EXPECT_NE(controlField("Description"), "");
     const std::string depends = controlField("Depends");
     const std::set<std::string> names = packageNames(depends);
-    for (const std::string& library : kDependencies) {
+    ASSERT_TRUE(succeeded(*sUnpack));
+    const std::optional<std::set<std::string>> linked =
+        linkedLibrariesPackages(sRoot / "usr/bin/viewer", sScratch->path() / "shlibdeps");
+    ASSERT_TRUE(linked.has_value()) << "dpkg-shlibdeps found no packages";
+    ASSERT_FALSE(linked->empty());
+    for (const std::string& library : *linked) {
         EXPECT_EQ(names.count(library), 1u) << library << " is missing from Depends: " << depends;
     }
 }
