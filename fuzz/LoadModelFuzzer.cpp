@@ -40,6 +40,9 @@ void createGlContext() {
         // SDL would fall back to its offscreen driver and no real X context.
         fail("no X display", "set DISPLAY or run under xvfb-run");
     }
+    // An X context, not whatever SDL 3 tries first: Wayland, where libwayland
+    // complains of a missing XDG_RUNTIME_DIR into the fuzzer's log.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fail("SDL_Init", SDL_GetError());
     }
