@@ -8,6 +8,7 @@
 #include "Deadlines.h"
 #include "LargeModel.h"
 #include "Polling.h"
+#include "ProcessStatus.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
 
@@ -357,17 +358,9 @@ std::optional<pid_t> viewerLoading(pid_t tracer, const fs::path& model) {
     return std::nullopt;
 }
 
-// Whether `signalNumber`, sent to the process, waits for a thread to take it
-// (ShdPnd in /proc/PID/status: a mask in hex, bit N - 1 for signal N).
+// Whether `signalNumber`, sent to the process, waits for a thread to take it.
 bool isPending(pid_t pid, int signalNumber) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, 7, "ShdPnd:") == 0) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return ((mask >> (signalNumber - 1)) & 1U) != 0;
-        }
-    }
-    return false;
+    return statusMaskHasSignal(pid, "ShdPnd", signalNumber);
 }
 
 ::testing::AssertionResult killedBy(int signalNumber, const std::optional<int>& status) {

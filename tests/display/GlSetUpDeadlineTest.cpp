@@ -6,6 +6,7 @@
 #include "Deadlines.h"
 #include "FileBytes.h"
 #include "ScratchFolder.h"
+#include "StoppedServer.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,19 +29,6 @@ constexpr auto kSetUpDeadline = 10s;
 // How long past its deadline the program may take to end: only the time to
 // write its message and exit.
 constexpr auto kEndingGrace = 10s;
-
-// Stopped for the test's span, so that a new connection is taken by the
-// kernel and never answered; continued before it is stopped for good.
-class StoppedServer {
-public:
-    explicit StoppedServer(XvfbServer& server) : mServer(server) { ::kill(mServer.pid(), SIGSTOP); }
-    ~StoppedServer() { ::kill(mServer.pid(), SIGCONT); }
-    StoppedServer(const StoppedServer&) = delete;
-    StoppedServer& operator=(const StoppedServer&) = delete;
-
-private:
-    XvfbServer& mServer;
-};
 
 TEST(GlSetUpDeadline, EndsTheTestNamingTheDisplayThatNeverAnswers) {
     ScratchFolder scratch("viewer-gl-deadline");
