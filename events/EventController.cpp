@@ -120,6 +120,7 @@ SDL_TimerID WrapperSDL::EventController::mTimerId = 0;
 
 void WrapperSDL::EventController::Init(SDL_Window* window, Modele* modele) {
     mTimerId = SDL_AddTimer(kRefreshPeriodMs, CreateTimerRefreshFrame, modele);
+    TerminationRequest::eventLoopStarts();
     DoEventsLoop(window, modele);
     // Nothing reads refresh events, nor quit requests, once the loop is over.
     SDL_RemoveTimer(mTimerId);

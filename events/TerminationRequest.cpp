@@ -26,12 +26,25 @@ constexpr const char* kConsoleAgain[] = {"/proc/self/fd/1", "/proc/self/fd/2"};
 // is some 600 ms), is well past a tenth of a second.
 constexpr std::int64_t kSameRequestNs = 100'000'000;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+// How long a request that comes during start-up waits for the event loop.
+// Start-up does not wait on the user: exec to the first load's report takes
+// some 1.1 s for a model of a million triangles on llvmpipe
+// (docs/PERFORMANCE.md), and the loop, which acts on the request as on a close,
+// starts right after it. Ten seconds leave that nine times over, for a slower
+// machine or a sanitized build, while a start that never comes (a display that
+// does not answer, a compositor that never shows the window) still ends well
+// before a session manager's own patience runs out (systemd waits 90 s before
+// SIGKILL). Under valgrind the committed model's start takes some 4 s, a large
+// model's far longer: there a request during start-up may end the program by
+// its signal, without the teardown, as a second request would.
+constexpr unsigned int kStartDeadlineSeconds = 10;
 
 // Everything the handler touches is set up before it is installed. No
 // descriptor is held beforehand: a process short of them (`ulimit -n`) would
 // miss it.
 volatile std::sig_atomic_t gRequest = 0;
 volatile std::sig_atomic_t gRequestsFinal = 0;
+volatile std::sig_atomic_t gEventLoopStarted = 0;
 timespec gRequestedAt{};
 std::atomic<bool> gQuitQueued{false};
 struct sigaction gPrevious[2] = {};
@@ -105,18 +118,56 @@ void restoreSignal(int index) {
     }
 }
 
+void endByTheSignal(int signalNumber) {
+    restoreSignal(0);
+    restoreSignal(1);
+    // Delivered, by the old disposition, once the handler returns.
+    static_cast<void>(raise(signalNumber));
+}
+
+// SIGALRM: the request has waited the whole deadline for the event loop. An
+// alarm that comes once the loop has started (set by a request taken on
+// another thread just as it started) comes to nothing: the loop has the
+// request in hand, and its teardown must not be cut.
+void onStartDeadline(int /*signalNumber*/) {
+    const int savedErrno = errno;
+    if (gEventLoopStarted == 0) {
+        endByTheSignal(gRequest);
+    }
+    errno = savedErrno;
+}
+
+// Neither the program nor its libraries use SIGALRM or alarm() (SDL's timers
+// are threads), so it is ours from the first request on. Only then: until a
+// request comes, a stray SIGALRM ends the program as it always did.
+void startTheStartDeadline() {
+    struct sigaction action = {};
+    action.sa_handler = onStartDeadline;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+    }
+    action.sa_flags = 0;
+    if (sigaction(SIGALRM, &action, nullptr) == 0) {
+        alarm(kStartDeadlineSeconds);
+    }
+}
+
 void takeRequest(int signalNumber) {
     // CLOCK_MONOTONIC does not fail on Linux; were it to, the zero time left
     // would make any repeat final, as before this window existed.
     static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &gRequestedAt));
     gRequest = signalNumber;
+    if (gEventLoopStarted == 0) {
+        startTheStartDeadline();
+    }
     stopStoppingForTheTerminal();
     stopWaitingForTheConsole();
 }
 
-// Only async-signal-safe calls: sigaction, raise, clock_gettime, fstat, open,
-// poll, dup2, close. Both signals are blocked while it runs, so that one
-// request's two deliveries do not interleave.
+// Only async-signal-safe calls: sigaction, raise, alarm, clock_gettime, fstat,
+// open, poll, dup2, close. Both signals are blocked while it runs, so that
+// one request's two deliveries do not interleave.
 void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
     if (gRequest != 0 && isRepeatOfTheRequest()) {
@@ -124,10 +175,7 @@ void onTerminationSignal(int signalNumber) {
         // the event loop has ended on it.
     } else if (gRequest != 0 || gRequestsFinal != 0) {
         // Asked twice, or with nothing left to read a request: end now.
-        restoreSignal(0);
-        restoreSignal(1);
-        // Delivered, by the old disposition, once this returns.
-        static_cast<void>(raise(signalNumber));
+        endByTheSignal(signalNumber);
     } else {
         takeRequest(signalNumber);
     }
@@ -173,6 +221,13 @@ bool TerminationRequest::awaitsQuitEvent() {
 
 void TerminationRequest::quitEventQueued() {
     gQuitQueued.store(true);
+}
+
+void TerminationRequest::eventLoopStarts() {
+    gEventLoopStarted = 1;
+    // Our handler stays on SIGALRM: an alarm already under way as the loop
+    // starts comes to nothing.
+    alarm(0);
 }
 
 void TerminationRequest::makeRequestsFinal() {

@@ -29,6 +29,12 @@
 //   thread (SDL_PushEvent may not be called from a signal handler), and the
 //   event loop ends as for a close. While SDL's queue is full the request
 //   waits, and the next tick tries again.
+// - A request that comes during start-up waits for the event loop, so that a
+//   normal start, and its load, is not cut. A start can wait for ever in a
+//   library (an X server that never answers holds SDL_Init, a compositor
+//   that never configures the window holds SDL_CreateWindow): if the loop
+//   has not started within 10 s of the request (SIGALRM), the program ends,
+//   killed by that signal. Once the loop has started, the deadline is off.
 // - A second request, or one once the event loop is over (during the second
 //   load or the teardown, where nothing would read it), ends the program at
 //   once, killed by that signal.
@@ -47,6 +53,10 @@ public:
     // Safe on any thread; one thread at a time.
     static bool awaitsQuitEvent();
     static void quitEventQueued();
+    // Called as the event loop starts, on the main thread: a request already
+    // made is now the loop's to act on, and no longer ends the program at
+    // its start-up deadline.
+    static void eventLoopStarts();
     // From now on a request ends the program at once, killed by its signal,
     // by the dispositions from before install(). The request already taken,
     // delivered again within the same moment, is still that request: on a

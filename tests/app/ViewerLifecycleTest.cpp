@@ -1,16 +1,21 @@
 // The viewer's life as a process: what it says at start-up, how it ends, how
-// it copes without its model file or without a display, how it answers
-// --help and --version without starting, failing when the answer is lost,
-// and how it refuses an unknown option.
+// it copes without its model file or without a display, how a request ends
+// it while its start is stuck, how it answers --help and --version without
+// starting, failing when the answer is lost, and how it refuses an unknown
+// option.
 #include "CameraProjection.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
 #include "Deadlines.h"
+#include "Polling.h"
+#include "ProcessStatus.h"
 #include "ScenePictures.h"
 #include "ScratchFolder.h"
 #include "SessionChecks.h"
+#include "StoppedServer.h"
 #include "ViewerFacts.h"
 #include "ViewerSession.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +318,58 @@ TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartFailures, ::testing::ValuesIn(kStartFailures), CaseName());
+
+// A display that takes the connection and never answers holds the viewer in
+// SDL_Init for ever, as a compositor that never configures the window holds
+// it in SDL_CreateWindow. The event loop that would act on a request never
+// starts, so a request must end the viewer on its own, killed by its signal,
+// once the start-up deadline has passed; nothing was loaded, so nothing was
+// printed. Each case waits the whole deadline.
+struct RequestWhileStuck : NamedCase {
+    int signalNumber;
+};
+
+const RequestWhileStuck kRequestsWhileStuck[] = {{{"Sigterm"}, SIGTERM}, {{"Sigint"}, SIGINT}};
+
+// How long past the deadline the viewer may take to end: only the handler's
+// few calls.
+constexpr auto kPastTheStartDeadline = std::chrono::seconds(5);
+
+class RequestWhileTheStartIsStuck : public ::testing::TestWithParam<RequestWhileStuck> {};
+
+TEST_P(RequestWhileTheStartIsStuck, EndsTheViewerKilledByItsSignalAfterTheStartDeadline) {
+    const int signalNumber = GetParam().signalNumber;
+    ScratchFolder scratch("viewer-stuck-start");
+    XvfbServer server(scratch.file("xvfb.log"), scratch.file("xauthority"));
+    const StoppedServer stopped(server);
+    ViewerSession::Options options;
+    options.display = ViewerSession::DisplaySetting::kUnset;
+    options.environment = server.display().environment();
+    ViewerSession session(options);
+    // Sent before the viewer takes the signal over, it would end it at once
+    // by the default action, deadline or not.
+    ASSERT_TRUE(
+        waitUntil([&] { return statusMaskHasSignal(session.pid(), "SigCgt", signalNumber); },
+                  kFailedStartTimeout))
+        << "the viewer never installed its handler";
+
+    session.signal(signalNumber);
+    // The whole wait scales, the viewer's own deadline with it: only a
+    // failing run waits longer in a slow build.
+    const std::optional<int> status =
+        session.waitForExit(ViewerFacts::kStartDeadline + kPastTheStartDeadline);
+    ASSERT_TRUE(status.has_value())
+        << "still running "
+        << scaledDeadline(ViewerFacts::kStartDeadline + kPastTheStartDeadline).count()
+        << " ms after the request";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signalNumber)
+        << ChildProcess::describe(*status) << "\n"
+        << session.standardError();
+    EXPECT_EQ(session.standardOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RequestWhileTheStartIsStuck,
+                         ::testing::ValuesIn(kRequestsWhileStuck), CaseName());
 
 // ---------------------------------------------------------------------------
 // The two questions an installed program answers without starting: no

@@ -5,7 +5,10 @@
 // to be queued at the first tick after room is made. SDL's queue is filled
 // by the test itself, in this process: in the program it fills only after
 // the main thread has been held for some 22 minutes, at 50 refresh events a
-// second.
+// second. A request made before the loop starts ends the program when its
+// start-up deadline (SIGALRM) comes, unless the loop has started by then:
+// here SIGALRM is raised by hand, in place of the ten seconds' alarm, which
+// the end-to-end tests wait for.
 #include "events/TerminationRequest.h"
 #include "CaseTable.h"
 #include "ViewerFacts.h"
@@ -31,6 +34,8 @@ protected:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
         TerminationRequest::install();
+        // The timer ticks only once the event loop runs.
+        TerminationRequest::eventLoopStarts();
     }
     void TearDown() override {
         TerminationRequest::makeRequestsFinal();
@@ -109,6 +114,44 @@ TEST_F(AfterTheEventLoop, AFirstRequestEndsTheProgramKilledByItsSignal) {
     TerminationRequest::makeRequestsFinal();
     EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
 }
+
+struct Request : NamedCase {
+    int signalNumber;
+};
+
+const Request kRequests[] = {{{"Sigterm"}, SIGTERM}, {{"Sigint"}, SIGINT}};
+
+// During start-up: the signals are taken over, the event loop not started.
+class BeforeTheEventLoop : public ::testing::TestWithParam<Request> {
+protected:
+    void SetUp() override { TerminationRequest::install(); }
+};
+
+TEST_P(BeforeTheEventLoop, TheDeadlineEndsTheProgramKilledByTheRequestsSignal) {
+    const int signalNumber = GetParam().signalNumber;
+    EXPECT_EXIT(
+        {
+            raise(signalNumber);
+            raise(SIGALRM);
+        },
+        ::testing::KilledBySignal(signalNumber), "");
+}
+
+// The deadline's alarm may already be on its way as the loop starts.
+TEST_P(BeforeTheEventLoop, TheDeadlineComesToNothingOnceTheLoopHasStarted) {
+    ASSERT_EQ(raise(GetParam().signalNumber), 0);
+    TerminationRequest::eventLoopStarts();
+    ASSERT_EQ(raise(SIGALRM), 0);
+    EXPECT_TRUE(TerminationRequest::awaitsQuitEvent()) << "the request was lost";
+}
+
+// Without a request SIGALRM is not the program's: it ends it, as it always did.
+TEST(WithoutARequest, SigalrmEndsTheProgramByItsDefaultAction) {
+    TerminationRequest::install();
+    EXPECT_EXIT(raise(SIGALRM), ::testing::KilledBySignal(SIGALRM), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BeforeTheEventLoop, ::testing::ValuesIn(kRequests), CaseName());
 
 using FullEventQueue = TerminationRequestTest;
 

@@ -54,6 +54,9 @@ constexpr const char* kConsoleTexts[] = {
 // SIGINT or SIGTERM again within this of the first is the first request
 // delivered again (as `timeout` delivers it twice); later, a second request.
 constexpr auto kSameRequestWindow = std::chrono::milliseconds(100);
+// A request that comes before the event loop runs waits this long for it at
+// most; then the viewer ends, killed by the request's signal.
+constexpr auto kStartDeadline = std::chrono::seconds(10);
 
 // A successful load's report, as it goes out: kLoaded and its newline.
 inline const std::string kLoadedLine = std::string(kLoaded) + "\n";
