@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command. Builds and tests the two builds of CMakePresets.json, each
-# with one workflow: ci-gcc (build/, GCC, Debian's compiler, with the
-# benchmarks) and ci-sanitize (build-sanitize/, clang with AddressSanitizer and
-# UBSan). Checks the commit messages, the C++ format and the shell scripts
+# with the steps of one workflow: ci-gcc (build/, GCC, Debian's compiler, with
+# the benchmarks) and ci-sanitize (build-sanitize/, clang with AddressSanitizer
+# and UBSan). Checks the commit messages, the C++ format and the shell scripts
 # before them, and a brief fuzzing run between them; the ci-gcc build runs
 # clang-tidy on the program's units. Exits non-zero on the first failure.
 #
@@ -16,6 +16,14 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# A workflow of CMakePresets.json, step by step: its tests run
+# CTEST_PARALLEL_LEVEL at a time, where the test preset's own fixed number of
+# jobs would override that variable.
+workflow() {
+  cmake --preset "$1"
+  cmake --build --preset "$1"
+  ctest --preset "$1" -j "$CTEST_PARALLEL_LEVEL"
+}
 # Where the compiler cache is, named once: the sanitized run below has a HOME
 # of no use.
 CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
@@ -70,7 +78,7 @@ phase "GCC build and tests (build)"
 clang-tidy --version | sed -n 's/^ *\(.*LLVM version .*\)$/checking with clang-tidy: \1/p'
 scratch_home="$(mktemp -d)"
 scratch_tmp="$(mktemp -d)"
-HOME="$scratch_home" TMPDIR="$scratch_tmp" cmake --workflow --preset ci-gcc
+HOME="$scratch_home" TMPDIR="$scratch_tmp" workflow ci-gcc
 left="$(find "$scratch_home" "$scratch_tmp" -mindepth 1 -maxdepth 1)"
 if [ -n "$left" ]; then
   echo "The tests left files behind in HOME or TMPDIR:" >&2
@@ -90,5 +98,5 @@ packager_runtime="$(mktemp -d)"
 trap 'rm -rf "$packager_runtime"' EXIT
 chmod 700 "$packager_runtime"
 XDG_RUNTIME_DIR="$packager_runtime" HOME="$packager_runtime/no-such-home" \
-  cmake --workflow --preset ci-sanitize
+  workflow ci-sanitize
 phase "done"
