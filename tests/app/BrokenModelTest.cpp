@@ -10,6 +10,7 @@
 #include "BuildPaths.h"
 #include "CaseTable.h"
 #include "ChildProcess.h"
+#include "ChunkEditor.h"
 #include "FileBytes.h"
 #include "LargeModel.h"
 #include "ModelWriter.h"
@@ -65,83 +66,14 @@ std::string modelBytes() {
     return readFileBytes(ViewerSession::modelSource());
 }
 
-// ---------------------------------------------------------------------------
-// 3DS files are trees of chunks: a 16-bit id and a 32-bit length that counts
-// the 6-byte header, little-endian. Only container chunks hold chunks; an
-// object chunk starts with its name.
-
-constexpr std::uint16_t kMainChunk = 0x4D4D;
-constexpr std::uint16_t kEditorChunk = 0x3D3D;
-constexpr std::uint16_t kObjectChunk = 0x4000;
-constexpr std::uint16_t kTriangleMeshChunk = 0x4100;
-constexpr std::uint16_t kVertexListChunk = 0x4110;
-constexpr std::uint16_t kFaceListChunk = 0x4120;
-constexpr std::size_t kChunkHeader = 6;
-
-struct Chunk {
-    std::size_t offset;
-    std::uint16_t id;
-    std::uint32_t length;
-};
-
-std::uint32_t readLittle(const std::string& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
-void writeLittle(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-}
-
-bool isContainer(std::uint16_t id) {
-    return id == kMainChunk || id == kEditorChunk || id == kObjectChunk || id == kTriangleMeshChunk;
-}
-
-void collectChunks(const std::string& bytes, std::size_t from, std::size_t end,
-                   std::vector<Chunk>& chunks) {
-    while (from + kChunkHeader <= end) {
-        const Chunk chunk{from, static_cast<std::uint16_t>(readLittle(bytes, from, 2)),
-                          readLittle(bytes, from + 2, 4)};
-        if (chunk.length < kChunkHeader || from + chunk.length > end) {
-            return;
-        }
-        chunks.push_back(chunk);
-        std::size_t body = from + kChunkHeader;
-        if (chunk.id == kObjectChunk) {
-            body = bytes.find('\0', body) + 1;
-        }
-        if (isContainer(chunk.id)) {
-            collectChunks(bytes, body, from + chunk.length, chunks);
-        }
-        from += chunk.length;
-    }
-}
-
-std::vector<Chunk> chunksOf(const std::string& bytes) {
-    std::vector<Chunk> chunks;
-    collectChunks(bytes, 0, bytes.size(), chunks);
-    return chunks;
-}
-
-// Applies `change` to every chunk with that id; the file must have one.
-std::string withEveryChunk(std::string bytes, std::uint16_t id,
-                           const std::function<void(std::string&, const Chunk&)>& change) {
-    int changed = 0;
-    for (const Chunk& chunk : chunksOf(bytes)) {
-        if (chunk.id == id) {
-            change(bytes, chunk);
-            ++changed;
-        }
-    }
-    if (changed == 0) {
+// The whole sculpture with the 16-bit field `fromBody` bytes into every chunk `id`
+// set to `value`; the sculpture must have such a chunk.
+std::string withFieldOfEvery(std::uint16_t id, std::size_t fromBody, std::uint32_t value) {
+    ChunkEditor model(modelBytes());
+    if (model.setFieldOfEvery(id, fromBody, value, 2) == 0) {
         ADD_FAILURE() << "no chunk 0x" << std::hex << id << " in the model";
     }
-    return bytes;
+    return model.bytes();
 }
 
 // ---------------------------------------------------------------------------
@@ -187,23 +119,21 @@ std::string cutTo(double fraction) {
     return whole.substr(0, static_cast<std::size_t>(fraction * static_cast<double>(whole.size())));
 }
 
-// The whole sculpture with a count or an index of every mesh made impossible.
+// The whole sculpture with a count or an index of every mesh made impossible:
+// a vertex list starts with its count, a face list with its count and then
+// the first face's first index.
 std::string withVertexCount(std::uint32_t count) {
-    return withEveryChunk(modelBytes(), kVertexListChunk, [count](std::string& b, const Chunk& c) {
-        writeLittle(b, c.offset + kChunkHeader, count, 2);
-    });
+    return withFieldOfEvery(ChunkEditor::kVertexListChunk, 0, count);
 }
 
 std::string withFirstFaceIndex(std::uint32_t index) {
-    return withEveryChunk(modelBytes(), kFaceListChunk, [index](std::string& b, const Chunk& c) {
-        writeLittle(b, c.offset + kChunkHeader + 2, index, 2);
-    });
+    return withFieldOfEvery(ChunkEditor::kFaceListChunk, 2, index);
 }
 
 std::string withMainChunkLength(std::uint32_t length) {
-    std::string bytes = modelBytes();
-    writeLittle(bytes, 2, length, 4);
-    return bytes;
+    ChunkEditor model(modelBytes());
+    model.setLength(model.chunks().front(), length);
+    return model.bytes();
 }
 
 // The README's picture, made from the viewer's own window.
@@ -730,8 +660,8 @@ TEST(FifoWithAWaitingWriter, IsRefusedAtBothLoadsAndTheWriterStaysWaiting) {
 
 std::string mutant(unsigned int seed) {
     std::mt19937 random(seed);
-    std::string bytes = modelBytes();
-    const std::vector<Chunk> chunks = chunksOf(bytes);
+    ChunkEditor model(modelBytes());
+    const std::vector<ChunkEditor::Chunk> chunks = model.chunks();
     const auto pick = [&random](std::size_t count) {
         return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
     };
@@ -742,26 +672,28 @@ std::string mutant(unsigned int seed) {
     };
     const int changes = 1 + static_cast<int>(pick(4));
     for (int i = 0; i < changes; ++i) {
-        const Chunk& chunk = chunks[pick(chunks.size())];
-        const std::size_t field = chunk.offset + kChunkHeader;
+        const ChunkEditor::Chunk& chunk = chunks[pick(chunks.size())];
+        const std::size_t field = chunk.offset + ChunkEditor::kHeaderSize;
         switch (pick(4)) {
         case 0:
-            writeLittle(bytes, chunk.offset + 2, near(chunk.length), 4);
+            model.setLength(chunk, near(chunk.length));
             break;
         case 1:
-            writeLittle(bytes, chunk.offset, chunks[pick(chunks.size())].id, 2);
+            model.setId(chunk, chunks[pick(chunks.size())].id);
             break;
         case 2: // the count or field right after the header
-            if (field + 2 <= bytes.size()) {
-                writeLittle(bytes, field, near(readLittle(bytes, field, 2)), 2);
+            if (field + 2 <= model.bytes().size()) {
+                model.setField(field, near(model.field(field, 2)), 2);
             }
             break;
-        default:
-            bytes[chunk.offset + pick(chunk.length)] = static_cast<char>(random() & 0xff);
+        default: { // the value drawn before the place: each seed keeps its mutant
+            const std::uint32_t byte = random() & 0xffU;
+            model.setField(chunk.offset + pick(chunk.length), byte, 1);
             break;
         }
+        }
     }
-    return bytes;
+    return model.bytes();
 }
 
 Loads referenceOutcome(const fs::path& path) {
