@@ -8,7 +8,9 @@
 // second. A request made before the loop starts ends the program when its
 // start-up deadline (SIGALRM) comes, unless the loop has started by then:
 // here SIGALRM is raised by hand, in place of the ten seconds' alarm, which
-// the end-to-end tests wait for.
+// the end-to-end tests wait for. A signal ignored before install() stays
+// ignored, and one handled before it goes back to its handler once requests
+// are final.
 #include "events/TerminationRequest.h"
 #include "CaseTable.h"
 #include "ViewerFacts.h"
@@ -152,6 +154,89 @@ TEST(WithoutARequest, SigalrmEndsTheProgramByItsDefaultAction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BeforeTheEventLoop, ::testing::ValuesIn(kRequests), CaseName());
+
+// The refresh timer asks on every tick; one request stands for one quit event.
+using OneRequest = TerminationRequestTest;
+
+TEST_F(OneRequest, AwaitsAQuitEventFromTheSignalUntilOneIsQueued) {
+    EXPECT_FALSE(TerminationRequest::awaitsQuitEvent()) << "before any signal";
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(TerminationRequest::awaitsQuitEvent());
+    EXPECT_TRUE(TerminationRequest::awaitsQuitEvent()) << "asked again before it was queued";
+    TerminationRequest::quitEventQueued();
+    EXPECT_FALSE(TerminationRequest::awaitsQuitEvent());
+    // The same request delivered again at once asks for nothing more.
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_FALSE(TerminationRequest::awaitsQuitEvent());
+}
+
+// A signal's disposition from before install(), which the program leaves a
+// signal ignored there and gives back once requests are final.
+using SignalAction = void (*)(int);
+
+volatile std::sig_atomic_t gEarlierHandlerCalls = 0;
+volatile std::sig_atomic_t gEarlierHandlerSignal = 0;
+
+void earlierHandler(int signalNumber) {
+    ++gEarlierHandlerCalls;
+    gEarlierHandlerSignal = signalNumber;
+}
+
+void setDisposition(int signalNumber, SignalAction action) {
+    struct sigaction disposition = {};
+    disposition.sa_handler = action;
+    sigemptyset(&disposition.sa_mask);
+    ASSERT_EQ(sigaction(signalNumber, &disposition, nullptr), 0);
+}
+
+SignalAction dispositionOf(int signalNumber) {
+    struct sigaction disposition = {};
+    sigaction(signalNumber, nullptr, &disposition);
+    return disposition.sa_handler;
+}
+
+class IgnoredBeforeInstall : public ::testing::TestWithParam<Request> {};
+
+// As a shell without job control starts a background program with SIGINT
+// ignored: the user who started it so did not mean it to end by that.
+TEST_P(IgnoredBeforeInstall, StaysIgnoredBeforeAndAfterTheEventLoop) {
+    const int signalNumber = GetParam().signalNumber;
+    setDisposition(signalNumber, SIG_IGN);
+    TerminationRequest::install();
+    TerminationRequest::eventLoopStarts();
+
+    ASSERT_EQ(raise(signalNumber), 0);
+    EXPECT_FALSE(TerminationRequest::awaitsQuitEvent()) << "an ignored signal made a request";
+    EXPECT_EQ(dispositionOf(signalNumber), SIG_IGN);
+    TerminationRequest::makeRequestsFinal();
+    ASSERT_EQ(raise(signalNumber), 0);
+    SUCCEED() << "not killed by the ignored signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredBeforeInstall, ::testing::ValuesIn(kRequests), CaseName());
+
+class HandledBeforeInstall : public ::testing::TestWithParam<Request> {};
+
+// Once requests are final, the first one gives the signal back to the
+// handler it had and is delivered to it; from then on the signal is that
+// handler's alone.
+TEST_P(HandledBeforeInstall, GoesBackToItsHandlerOnceRequestsAreFinal) {
+    const int signalNumber = GetParam().signalNumber;
+    setDisposition(signalNumber, earlierHandler);
+    TerminationRequest::install();
+    TerminationRequest::eventLoopStarts();
+    TerminationRequest::makeRequestsFinal();
+
+    ASSERT_EQ(raise(signalNumber), 0);
+    EXPECT_EQ(gEarlierHandlerCalls, 1);
+    EXPECT_EQ(gEarlierHandlerSignal, signalNumber);
+    EXPECT_EQ(dispositionOf(signalNumber), earlierHandler);
+    std::this_thread::sleep_for(2 * ViewerFacts::kSameRequestWindow);
+    ASSERT_EQ(raise(signalNumber), 0);
+    EXPECT_EQ(gEarlierHandlerCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HandledBeforeInstall, ::testing::ValuesIn(kRequests), CaseName());
 
 using FullEventQueue = TerminationRequestTest;
 
