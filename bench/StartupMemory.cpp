@@ -171,10 +171,10 @@ Run measureOnce(ViewerSession& session, const Options& options) {
 
 Run measure(const std::string& program, const Options& options) {
     ViewerSession::Options launch;
-    launch.program = program;
-    launch.withModel = false;
+    launch.run.program = program;
+    launch.run.withModel = false;
     // A link rather than a copy: a model of a million triangles is 16 MB.
-    launch.prepareFolder = [&options](const ScratchFolder& folder) {
+    launch.run.prepareFolder = [&options](const ScratchFolder& folder) {
         const std::filesystem::path link = folder.file(ViewerFacts::kModelPath);
         std::filesystem::create_directories(link.parent_path());
         std::filesystem::create_symlink(options.model, link);

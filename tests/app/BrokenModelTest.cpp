@@ -194,8 +194,8 @@ AssertionResult noSanitizerReport(const std::string& standardError) {
 
 void runViewerOver(const Layout& lay, Loads expected) {
     ViewerSession::Options options;
-    options.withModel = false;
-    options.prepareFolder = [&lay](const ScratchFolder& folder) {
+    options.run.withModel = false;
+    options.run.prepareFolder = [&lay](const ScratchFolder& folder) {
         lay(folder.file(ViewerFacts::kModelPath));
     };
     ViewerSession session(options);
@@ -247,8 +247,8 @@ std::vector<std::string> underStrace(const std::string& injection) {
 void withoutLeakChecksIfSanitized(ViewerSession::Options& options) {
     if (VIEWER_SANITIZED) {
         const char* asan = std::getenv("ASAN_OPTIONS");
-        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                      ":detect_leaks=0");
+        options.run.environment.push_back(std::string("ASAN_OPTIONS=") +
+                                          (asan != nullptr ? asan : "") + ":detect_leaks=0");
     }
 }
 
@@ -383,17 +383,17 @@ std::vector<std::string> unprivilegedLauncher() {
 
 ViewerSession::Options optionsFor(const RefusedModel& model, const SelfContainedViewer& copy) {
     ViewerSession::Options options;
-    options.withModel = false;
-    options.launcher = model.launcher;
+    options.run.withModel = false;
+    options.run.launcher = model.launcher;
     if (model.traced) {
         withoutLeakChecksIfSanitized(options);
     }
     if (model.unprivileged) {
-        options.launcher = unprivilegedLauncher();
-        options.program = SelfContainedViewer::kProgram;
-        options.environment = copy.environment();
+        options.run.launcher = unprivilegedLauncher();
+        options.run.program = SelfContainedViewer::kProgram;
+        options.run.environment = copy.environment();
     }
-    options.prepareFolder = [&model, &copy](const ScratchFolder& folder) {
+    options.run.prepareFolder = [&model, &copy](const ScratchFolder& folder) {
         model.lay(folder.file(ViewerFacts::kModelPath));
         if (model.unprivileged) {
             copy.copyInto(folder.path());
@@ -572,10 +572,10 @@ private:
 TEST(ModelSwappedWhileOpened, ForAFifoIsRefusedAtBothLoadsAndTheViewerWorksOn) {
     const std::chrono::microseconds delay = kOpenHeldFor;
     ViewerSession::Options options;
-    options.launcher =
+    options.run.launcher =
         underStrace("inject=openat:delay_enter=" + std::to_string(delay.count()) + ":when=1");
     withoutLeakChecksIfSanitized(options);
-    options.prepareFolder = [](const ScratchFolder& folder) {
+    options.run.prepareFolder = [](const ScratchFolder& folder) {
         ASSERT_EQ(mkfifo(folder.file(kSwappedIn).c_str(), 0600), 0) << "mkfifo";
     };
     ViewerSession session(options);
@@ -627,8 +627,8 @@ bool waitsInItsOpen(pid_t writer) {
 TEST(FifoWithAWaitingWriter, IsRefusedAtBothLoadsAndTheWriterStaysWaiting) {
     std::unique_ptr<ChildProcess> writer;
     ViewerSession::Options options;
-    options.withModel = false;
-    options.prepareFolder = [&writer](const ScratchFolder& folder) {
+    options.run.withModel = false;
+    options.run.prepareFolder = [&writer](const ScratchFolder& folder) {
         const fs::path model = folder.file(ViewerFacts::kModelPath);
         fs::create_directories(model.parent_path());
         ASSERT_EQ(mkfifo(model.c_str(), 0600), 0) << "mkfifo";

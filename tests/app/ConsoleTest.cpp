@@ -81,8 +81,8 @@ class ClosedDescriptors : public ::testing::TestWithParam<ClosedConsole> {};
 TEST_P(ClosedDescriptors, RunAsWithDevNullDrawOnKeysAndEndWithStatusZeroOnSigterm) {
     const ClosedConsole& console = GetParam();
     ViewerSession::Options options;
-    options.closedDescriptors = console.closed;
-    options.environment = console.environment;
+    options.run.closedDescriptors = console.closed;
+    options.run.environment = console.environment;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
 
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors, ::testing::ValuesIn(kCl
 // of the keys that follow cannot be written, and are dropped.
 TEST(ConsoleReaderGone, LeavesTheViewerDrawingAndEndingWithStatusZero) {
     ViewerSession::Options options;
-    options.outputToPipe = true;
+    options.run.outputToPipe = true;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
     const std::optional<std::string> first = session.readOutputLine(ViewerSession::kStartTimeout);
@@ -220,10 +220,10 @@ TEST_P(StalledConsoles, LeaveTheViewerEndingWithStatusZeroOnSigterm) {
     }
     ViewerSession::Options options;
     if (GetParam().withoutProc) {
-        options.launcher = kWithoutProc;
+        options.run.launcher = kWithoutProc;
     }
-    options.stalledDescriptors = {descriptor};
-    options.pipeCapacity = kPipePage;
+    options.run.stalledDescriptors = {descriptor};
+    options.run.pipeCapacity = kPipePage;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
     const std::optional<int> taps = tapUntilTheViewerWaitsOn(session, descriptor);
@@ -271,7 +271,7 @@ std::optional<pid_t> stoppedJob(pid_t launcher) {
 
 TEST(BackgroundJobOnATostopTerminal, EndsWithStatusZeroOnOneKill) {
     ViewerSession::Options options;
-    options.launcher = {BuildPaths::backgroundJob(), "--tostop"};
+    options.run.launcher = {BuildPaths::backgroundJob(), "--tostop"};
     ViewerSession session(options);
     std::optional<pid_t> job;
     ASSERT_TRUE(waitUntil([&] { return (job = stoppedJob(session.pid())).has_value(); },
@@ -352,8 +352,8 @@ std::vector<std::string> readInBursts(ViewerSession& session, int count) {
 
 TEST(SlowConsoleReader, GetsEveryKeyEchoInOrder) {
     ViewerSession::Options options;
-    options.outputToPipe = true;
-    options.pipeCapacity = kPipePage;
+    options.run.outputToPipe = true;
+    options.run.pipeCapacity = kPipePage;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << "the window did not come up";
     std::vector<std::string> expected = {ViewerFacts::kLoaded};

@@ -47,9 +47,9 @@ class Desktop : public ::testing::TestWithParam<Driver> {
 protected:
     static ViewerSession::Options onOpenbox() {
         ViewerSession::Options options;
-        options.desktop = ViewerSession::Desktop::kOpenbox;
-        options.environment = {std::string("GALLIUM_DRIVER=") + GetParam().galliumDriver,
-                               kRasterizerThreadCount};
+        options.desktop.kind = ViewerSession::Desktop::kOpenbox;
+        options.run.environment = {std::string("GALLIUM_DRIVER=") + GetParam().galliumDriver,
+                                   kRasterizerThreadCount};
         return options;
     }
 };

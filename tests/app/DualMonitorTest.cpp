@@ -34,8 +34,8 @@ protected:
     }
     ViewerSession::Options onThisServer(ViewerSession::Desktop desktop) const {
         ViewerSession::Options options;
-        options.server = mServer.display();
-        options.desktop = desktop;
+        options.desktop.server = mServer.display();
+        options.desktop.kind = desktop;
         return options;
     }
 

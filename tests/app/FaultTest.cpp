@@ -183,8 +183,8 @@ const Moment kDuringResize{{"DuringResize"}, Model::kUsual, startResizing, finis
 ViewerSession::Options optionsFor(const Moment& moment) {
     ViewerSession::Options options;
     if (moment.model == Model::kLarge) {
-        options.withModel = false;
-        options.prepareFolder = [](const ScratchFolder& folder) {
+        options.run.withModel = false;
+        options.run.prepareFolder = [](const ScratchFolder& folder) {
             writeLargeSculpture(folder.file(ViewerFacts::kModelPath));
         };
     }
@@ -311,22 +311,22 @@ constexpr auto kAtOnce = std::chrono::seconds(1);
 // The viewer under strace, every read of its model held for kReadHold.
 ViewerSession::Options withModelReadsHeld() {
     ViewerSession::Options options;
-    options.launcher = {"strace",
-                        "-f",
-                        "-qq",
-                        "-o",
-                        "/dev/null",
-                        "-P",
-                        ViewerFacts::kModelPath,
-                        "-e",
-                        "inject=read:delay_enter=" + std::to_string(kReadHold.count()) + "ms",
-                        "--"};
+    options.run.launcher = {"strace",
+                            "-f",
+                            "-qq",
+                            "-o",
+                            "/dev/null",
+                            "-P",
+                            ViewerFacts::kModelPath,
+                            "-e",
+                            "inject=read:delay_enter=" + std::to_string(kReadHold.count()) + "ms",
+                            "--"};
     if (VIEWER_SANITIZED) {
         // LeakSanitizer cannot run in a traced process; AddressSanitizer's
         // other checks still do.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                                      ":detect_leaks=0");
+        options.run.environment.push_back(std::string("ASAN_OPTIONS=") +
+                                          (asan != nullptr ? asan : "") + ":detect_leaks=0");
     }
     return options;
 }

@@ -35,18 +35,18 @@ constexpr auto kSlowExit = std::chrono::minutes(4);
 
 ViewerSession::Options underMemcheck() {
     ViewerSession::Options options;
-    options.launcher = {"valgrind", "--tool=memcheck", "--leak-check=full",
-                        "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
-                        // Mesa's drivers are unloaded before the leak check; keep their names.
-                        "--keep-debuginfo=yes", "--num-callers=40",
-                        // Something in the libraries forks a helper; only the viewer counts.
-                        "--child-silent-after-fork=yes",
-                        "--suppressions=" + std::string(BuildPaths::sourceDir()) +
-                            "/tests/app/memcheck.supp",
-                        "--xml=yes", "--xml-file=" + kReportFile}; // in the viewer's working folder
+    options.run.launcher = {
+        "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+        "--errors-for-leak-kinds=definite",
+        // Mesa's drivers are unloaded before the leak check; keep their names.
+        "--keep-debuginfo=yes", "--num-callers=40",
+        // Something in the libraries forks a helper; only the viewer counts.
+        "--child-silent-after-fork=yes",
+        "--suppressions=" + std::string(BuildPaths::sourceDir()) + "/tests/app/memcheck.supp",
+        "--xml=yes", "--xml-file=" + kReportFile}; // in the viewer's working folder
     // llvmpipe's rendering threads only slow valgrind down; one thread draws the same.
-    options.environment = {"LP_NUM_THREADS=0"};
-    options.startTimeout = kSlowStart;
+    options.run.environment = {"LP_NUM_THREADS=0"};
+    options.run.startTimeout = kSlowStart;
     return options;
 }
 

@@ -92,7 +92,7 @@ std::string readFromPipeUntil(int reader, const std::string& wanted,
 TEST(StartUp, EchoesEachKeyThroughAPipeWhileItRuns) {
     int reader = -1;
     ViewerSession::Options options;
-    options.prepareFolder = [&reader](const ScratchFolder& folder) {
+    options.run.prepareFolder = [&reader](const ScratchFolder& folder) {
         // The viewer's standard output becomes this pipe; the read end is
         // open first, so the viewer's open of the write end does not wait.
         const std::string pipe = folder.file("stdout.txt");
@@ -154,7 +154,7 @@ ViewerSession::Options startedAlone() {
 // itself and then execs the viewer hands it down blocked.
 template <int signalNumber> ViewerSession::Options startedWithBlocked() {
     ViewerSession::Options options;
-    options.blockedSignals = {signalNumber};
+    options.run.blockedSignals = {signalNumber};
     return options;
 }
 
@@ -164,7 +164,7 @@ template <int signalNumber> ViewerSession::Options startedWithBlocked() {
 // within microseconds. The hour is never reached: the case cuts it short.
 ViewerSession::Options startedUnderTimeout() {
     ViewerSession::Options options;
-    options.launcher = {"timeout", "1h"};
+    options.run.launcher = {"timeout", "1h"};
     return options;
 }
 
@@ -172,7 +172,7 @@ ViewerSession::Options startedUnderTimeout() {
 // its time ran out.
 ViewerSession::Options startedUnderTimeoutPreservingStatus() {
     ViewerSession::Options options;
-    options.launcher = {"timeout", "--preserve-status", "1h"};
+    options.run.launcher = {"timeout", "--preserve-status", "1h"};
     return options;
 }
 
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Closing, ::testing::ValuesIn(kClosings), CaseName
 
 TEST(MissingModel, ReportsBothFailedLoadsAndStillDrawsTheOtherScenes) {
     ViewerSession::Options options;
-    options.withModel = false;
+    options.run.withModel = false;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
 
@@ -304,8 +304,8 @@ class StartFailures : public ::testing::TestWithParam<StartFailure> {};
 TEST_P(StartFailures, EndPromptlyWithAnErrorStatusAndMessage) {
     const StartFailure& failure = GetParam();
     ViewerSession::Options options;
-    options.display = failure.display;
-    options.environment = failure.environment;
+    options.desktop.display = failure.display;
+    options.run.environment = failure.environment;
     ViewerSession session(options);
     const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
     ASSERT_TRUE(exitStatus.has_value());
@@ -343,8 +343,8 @@ TEST_P(RequestWhileTheStartIsStuck, EndsTheViewerKilledByItsSignalAfterTheStartD
     XvfbServer server(scratch.file("xvfb.log"), scratch.file("xauthority"));
     const StoppedServer stopped(server);
     ViewerSession::Options options;
-    options.display = ViewerSession::DisplaySetting::kUnset;
-    options.environment = server.display().environment();
+    options.desktop.display = ViewerSession::DisplaySetting::kUnset;
+    options.run.environment = server.display().environment();
     ViewerSession session(options);
     // Sent before the viewer takes the signal over, it would end it at once
     // by the default action, deadline or not.
@@ -420,8 +420,8 @@ class AnsweredWithoutStarting : public ::testing::TestWithParam<Question> {};
 
 TEST_P(AnsweredWithoutStarting, PrintTheAnswerAloneWithoutADisplayAndEndWithStatusZero) {
     ViewerSession::Options options;
-    options.display = ViewerSession::DisplaySetting::kUnset;
-    options.arguments = GetParam().arguments;
+    options.desktop.display = ViewerSession::DisplaySetting::kUnset;
+    options.run.arguments = GetParam().arguments;
     ViewerSession session(options);
     const std::optional<int> status = session.waitForExit(kAnswerTimeout);
     ASSERT_TRUE(status.has_value())
@@ -459,12 +459,12 @@ class LostAnswers : public ::testing::TestWithParam<LostAnswer> {};
 TEST_P(LostAnswers, SayWriteErrorAndEndWithStatusOne) {
     const LostAnswer& lost = GetParam();
     ViewerSession::Options options;
-    options.display = ViewerSession::DisplaySetting::kUnset;
-    options.arguments = lost.arguments;
+    options.desktop.display = ViewerSession::DisplaySetting::kUnset;
+    options.run.arguments = lost.arguments;
     if (lost.outputFile != nullptr) {
-        options.outputFile = lost.outputFile;
+        options.run.outputFile = lost.outputFile;
     } else {
-        options.closedDescriptors = {STDOUT_FILENO};
+        options.run.closedDescriptors = {STDOUT_FILENO};
     }
     ViewerSession session(options);
     const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
@@ -504,8 +504,8 @@ class UnknownOptions : public ::testing::TestWithParam<UnknownOption> {};
 // standard error shows that nothing started.
 TEST_P(UnknownOptions, AreRefusedOnStandardErrorWithStatusTwoBeforeAnyStart) {
     ViewerSession::Options options;
-    options.display = ViewerSession::DisplaySetting::kUnset;
-    options.arguments = GetParam().arguments;
+    options.desktop.display = ViewerSession::DisplaySetting::kUnset;
+    options.run.arguments = GetParam().arguments;
     ViewerSession session(options);
     const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
     ASSERT_TRUE(exitStatus.has_value());
@@ -523,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UnknownOptions, ::testing::ValuesIn(kUnkno
 // answers.
 TEST(DescriptorTableFull, EndsWithStatusOneNamingTheShortOfDescriptors) {
     ViewerSession::Options options;
-    options.launcher = {"prlimit", "--nofile=4", "--"};
+    options.run.launcher = {"prlimit", "--nofile=4", "--"};
     ViewerSession session(options);
     const std::optional<int> exitStatus = exitStatusOfFailedStart(session);
     ASSERT_TRUE(exitStatus.has_value());

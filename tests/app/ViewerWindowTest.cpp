@@ -66,7 +66,7 @@ class CommandLine : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(CommandLine, ChangesNeitherTheWindowNorWhatItShows) {
     ViewerSession::Options options;
-    options.arguments = GetParam().arguments;
+    options.run.arguments = GetParam().arguments;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
     EXPECT_EQ(session.x().wmName(session.window()), kTitle);

@@ -38,9 +38,9 @@ const CameraProjection kStart = CameraProjection::atStart();
 
 ViewerSession::Options onSway(int scale) {
     ViewerSession::Options options;
-    options.desktop = ViewerSession::Desktop::kSway;
-    options.outputScale = scale;
-    options.startTimeout = kAppearTimeout;
+    options.desktop.kind = ViewerSession::Desktop::kSway;
+    options.desktop.outputScale = scale;
+    options.run.startTimeout = kAppearTimeout;
     return options;
 }
 

@@ -169,11 +169,11 @@ ViewerSession::Options launchedFromEntry(const DesktopEntry& entry,
         return (root / std::filesystem::path(absolute).relative_path()).string();
     };
     ViewerSession::Options options;
-    options.withModel = false; // the session's own folder is not where the viewer runs
-    options.program = inRoot(field(entry, "Exec"));
+    options.run.withModel = false; // the session's own folder is not where the viewer runs
+    options.run.program = inRoot(field(entry, "Exec"));
     // env(1) changes folder and then becomes the program, as a menu starts
     // it: the process the session watches is the viewer itself.
-    options.launcher = {"env", "--chdir=" + inRoot(field(entry, "Path"))};
+    options.run.launcher = {"env", "--chdir=" + inRoot(field(entry, "Path"))};
     return options;
 }
 

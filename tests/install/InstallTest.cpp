@@ -122,8 +122,8 @@ TEST_F(Installed, DesktopEntryPassesDesktopFileValidate) {
 // copy, reports both loads failed: ViewerLifecycleTest's MissingModel.)
 TEST_F(Installed, ProgramRunElsewhereFindsItsInstalledModel) {
     ViewerSession::Options options;
-    options.program = installed("bin/viewer");
-    options.withModel = false;
+    options.run.program = installed("bin/viewer");
+    options.run.withModel = false;
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive());
 

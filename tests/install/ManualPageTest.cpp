@@ -105,7 +105,7 @@ TEST(ManualPage, OptionsNameGlutsOptionsAndItsMessageAsARunPrintsIt) {
     }
 
     ViewerSession::Options run;
-    run.arguments = {"-display", ":65000"};
+    run.run.arguments = {"-display", ":65000"};
     ViewerSession session(run);
     const std::optional<int> status = session.waitForExit(std::chrono::seconds(30));
     ASSERT_TRUE(status.has_value()) << "the viewer did not end";

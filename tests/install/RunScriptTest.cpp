@@ -43,10 +43,10 @@ TEST(RunScript, BuildsAndRunsTheViewerAndLeavesThisBuildFolderAlone) {
     InstallChecks::BuildScratch scratch("run-script");
 
     ViewerSession::Options options;
-    options.program = std::string(BuildPaths::sourceDir()) + "/scripts/run.sh";
-    options.environment = {"VIEWER_RUN_BUILD_DIR=" + (scratch.path() / "build").string()};
-    options.withModel = false;                      // it runs the viewer from the repository root
-    options.startTimeout = std::chrono::minutes(5); // a first build of the program
+    options.run.program = std::string(BuildPaths::sourceDir()) + "/scripts/run.sh";
+    options.run.environment = {"VIEWER_RUN_BUILD_DIR=" + (scratch.path() / "build").string()};
+    options.run.withModel = false; // it runs the viewer from the repository root
+    options.run.startTimeout = std::chrono::minutes(5); // a first build of the program
     ViewerSession session(options);
     ASSERT_TRUE(session.waitUntilInteractive()) << session.standardError();
     EXPECT_TRUE(endsWith(session.standardOutput(), kLoadedLine));

@@ -20,7 +20,7 @@
 // copy runs as the build tree's program would, only from elsewhere.
 class SelfContainedViewer {
 public:
-    // The program, from the working folder: ViewerSession::Options::program.
+    // The program, from the working folder: ViewerRun::Options::program.
     static constexpr const char* kProgram = "./program/viewer";
 
     SelfContainedViewer();
@@ -31,7 +31,7 @@ public:
     void copyInto(const std::filesystem::path& workingFolder) const;
     // NAME=value entries for the viewer that point LD_PRELOAD and the
     // sanitizers' options at the copies and the report folder, and turn
-    // Mesa's shader cache off: ViewerSession::Options::environment.
+    // Mesa's shader cache off: ViewerRun::Options::environment.
     const std::vector<std::string>& environment() const { return mEnvironment; }
     // Fails, showing them, if the viewer left sanitizer reports in the working
     // folder. Each is also copied into the build's own report folder, whose

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ChildProcess.h"
-#include "ConsoleLog.h"
 #include "Image.h"
 #include "ScratchFolder.h"
+#include "TestDesktop.h"
 #include "ViewerFacts.h"
+#include "ViewerRun.h"
 #include "XClient.h"
-#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,15 @@
 #include <string>
 #include <vector>
 
-class Openbox;
 class SwayUser;
 
-// One run of the viewer as a user sees it: its own Xvfb, bare or with a
-// window manager, or its own sway desktop; a scratch working folder (with or
-// without the model file), the program started there with its console going
-// to files, and an X connection (on sway, a virtual keyboard and pointer, and
-// grim) to drive and watch its window.
+// One run of the viewer as a user sees it, in the words the tests speak: a
+// desktop of its own (TestDesktop: its own Xvfb, bare or with a window
+// manager, or its own sway, and the input and pictures there) and the
+// program's run on it (ViewerRun: a scratch working folder, with or without
+// the model file, the program started there with its console going to
+// files). The session owns the scratch folder both keep their files in, and
+// keeps it when the test fails.
 // Besides the tests, the README's pictures (tools/readme_pictures.cpp) and the
 // start-up and memory measurement (bench/StartupMemory.cpp) run on it.
 //
@@ -41,18 +41,25 @@ class SwayUser;
 // output must go to its file there. The calls on X's own things (x(),
 // window(), display(), the window manager's, stopServer) are for X sessions
 // alone.
+//
+// Knowing when input was handled takes both parts, the desktop's input and
+// the run's console, so the sync is the session's own; the other calls hand
+// on to the part they concern.
 class ViewerSession {
 public:
-    using Window = XClient::Window;
-    using KeySym = XClient::KeySym;
+    using Window = TestDesktop::Window;
+    using KeySym = TestDesktop::KeySym;
     using Clock = std::chrono::steady_clock;
+    // The parts' names under the session's, so that a test speaks to the
+    // session alone.
+    using DisplaySetting = TestDesktop::DisplaySetting;
+    using Desktop = TestDesktop::Kind;
 
     static constexpr const char* kTitle = ViewerFacts::kTitle;
-    static constexpr auto kStartTimeout = std::chrono::seconds(30);
-    static constexpr auto kFrameTimeout = std::chrono::seconds(10);
-    static constexpr auto kExitTimeout = std::chrono::seconds(15);
-    // How long a window manager may take to carry out a request.
-    static constexpr auto kManagerTimeout = std::chrono::seconds(10);
+    static constexpr auto kStartTimeout = ViewerRun::kStartTimeout;
+    static constexpr auto kFrameTimeout = TestDesktop::kFrameTimeout;
+    static constexpr auto kExitTimeout = ViewerRun::kExitTimeout;
+    static constexpr auto kManagerTimeout = TestDesktop::kManagerTimeout;
     // A frame is one image put from the viewer's connection; this lets one
     // already on its way in from the viewer reach the screen before we read
     // it back.
@@ -68,55 +75,10 @@ public:
     // Waits for a frame already on its way to reach the screen (kSettleTime).
     static void settle();
 
-    enum class DisplaySetting { kOwnServer, kUnset, kEmpty };
-    // What runs on the session's own server besides the viewer: nothing, or
-    // a window manager that frames, focuses, resizes and closes its window;
-    // or, in place of an X server, sway, on whose Wayland socket the viewer
-    // runs as a native client (SDL's wayland driver), with Xwayland's display
-    // for GLUT.
-    enum class Desktop { kBareServer, kOpenbox, kSway };
+    // What the desktop is, and how the viewer runs on it.
     struct Options {
-        // The program to run; empty: the viewer this harness was built with.
-        // Another program must behave alike (the bare program the start-up
-        // measurement compares the viewer with).
-        std::string program;
-        bool withModel = true;
-        std::vector<std::string> arguments; // after argv[0]
-        DisplaySetting display = DisplaySetting::kOwnServer;
-        // With kOwnServer: an X server the test started itself (Xorg with two
-        // monitors, say), used in place of a new Xvfb; no name: an Xvfb.
-        XDisplayAccess server;
-        Desktop desktop = Desktop::kBareServer; // with the session's own server
-        // With kSway: the scale of sway's output (2 as a HiDPI screen's).
-        int outputScale = 1;
-        // NAME=value entries for the viewer, in place of any inherited of that name.
-        std::vector<std::string> environment;
-        // Lays out the working folder before the viewer starts, after the model copy.
-        std::function<void(const ScratchFolder&)> prepareFolder;
-        // A program to run the viewer under (valgrind and its options): the
-        // viewer's path and arguments follow it on the command line.
-        std::vector<std::string> launcher;
-        // Standard descriptors the viewer starts with closed (`>&-`). With
-        // standard error among them its reports go nowhere, so that nothing
-        // waits for them: waitUntilInteractive returns once the window has
-        // the focus, and keys are judged by the pictures they draw.
-        std::vector<int> closedDescriptors;
-        // Standard output into a pipe (readOutputLine) instead of a file.
-        bool outputToPipe = false;
-        // Standard output into this file (/dev/full) instead of the
-        // session's own, which then stays empty; empty: the session's.
-        std::string outputFile;
-        // Standard output or error into a pipe that nobody reads: a console
-        // that takes what the pipe holds, then nothing. With standard error
-        // among them, as with it closed, nothing waits for its reports.
-        std::vector<int> stalledDescriptors;
-        // The capacity of the viewer's pipes, in bytes: a page (4096) fills
-        // with some 150 key echoes. 0: the system's default, 64 KiB.
-        int pipeCapacity = 0;
-        // Signals the viewer starts with blocked, as handed down by its parent.
-        std::vector<int> blockedSignals;
-        // How long the window may take to appear, and then to handle input.
-        std::chrono::milliseconds startTimeout = kStartTimeout;
+        TestDesktop::Options desktop;
+        ViewerRun::Options run;
     };
 
     ViewerSession();
@@ -125,10 +87,10 @@ public:
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;
 
-    static std::string modelSource();
+    static std::string modelSource() { return ViewerRun::modelSource(); }
 
     // Just before the program was started (posix_spawn).
-    Clock::time_point startedAt() const { return mStartedAt; }
+    Clock::time_point startedAt() const { return mRun->startedAt(); }
     // Waits for the viewer's window to be viewable: mapped by the X server,
     // or by the window manager in its frame, or in sway's tree. The moment the
     // MapNotify of the window, or of its frame, reached us (the moment sway
@@ -143,14 +105,16 @@ public:
     bool waitUntilInteractive();
     // Asks the window manager to activate the window, as a click on it or a
     // pager would, and waits until the manager has given it the focus.
-    bool activateThroughManager();
+    bool activateThroughManager() { return mDesktop->activateThroughManager(); }
     // Waits until the window has this size: a manager resizes it when it
     // gets to a request.
-    bool waitForWindowSize(int width, int height);
-    Window window() const { return mWindow; }
-    XClient& x() { return *mX; }
+    bool waitForWindowSize(int width, int height) {
+        return mDesktop->waitForWindowSize(width, height);
+    }
+    Window window() const { return mDesktop->window(); }
+    XClient& x() { return mDesktop->x(); }
     // The user at the sway desktop, in a kSway session.
-    SwayUser& sway() { return *mSway; }
+    SwayUser& sway() { return mDesktop->sway(); }
 
     // Returns once the viewer has handled every event sent before the call.
     // On sway: every key tapped before it, and what came before those keys.
@@ -169,9 +133,11 @@ public:
     // The picture once every event sent so far has been handled.
     Image settledCapture();
     // On sway, the first picture grim gives within kFrameTimeout.
-    Image capture();
+    Image capture() { return mDesktop->capture(); }
     // Polls the picture until `accept` holds for it; returns the last one seen.
-    Image waitForPicture(const std::function<bool(const Image&)>& accept);
+    Image waitForPicture(const std::function<bool(const Image&)>& accept) {
+        return mDesktop->waitForPicture(accept);
+    }
     struct PointerAt {
         int x, y; // window coordinates
     };
@@ -180,79 +146,62 @@ public:
 
     // As the user's close button would: WM_DELETE_WINDOW on X, sway's kill on
     // sway. False when swaymsg failed.
-    bool requestClose();
-    void signal(int signalNumber) { mViewer->signal(signalNumber); }
-    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout);
+    bool requestClose() { return mDesktop->closeWindow(); }
+    void signal(int signalNumber) { mRun->signal(signalNumber); }
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = kExitTimeout) {
+        return mRun->waitForExit(timeout);
+    }
     // Waits for the viewer to end; success only for a normal exit with status 0.
-    ::testing::AssertionResult endedWithStatusZero();
+    ::testing::AssertionResult endedWithStatusZero() { return mRun->endedWithStatusZero(); }
     // Sends a user's close request, then as endedWithStatusZero.
     ::testing::AssertionResult closesWithStatusZero();
 
-    pid_t pid() const { return mViewer->pid(); }
-    bool isRunning() { return !mViewer->hasExited(); }
+    pid_t pid() const { return mRun->pid(); }
+    bool isRunning() { return !mRun->hasExited(); }
     // With outputToPipe: the next line of standard output, or nothing if it
     // did not come within `timeout`.
-    std::optional<std::string> readOutputLine(std::chrono::milliseconds timeout);
-    void closeOutputPipe() { mViewer->closeOutputPipe(); }
+    std::optional<std::string> readOutputLine(std::chrono::milliseconds timeout) {
+        return mRun->readOutputLine(timeout);
+    }
+    void closeOutputPipe() { mRun->closeOutputPipe(); }
     // Resident memory now, and the most it held over its life once it has ended.
-    std::optional<long> residentKib() { return mViewer->residentKib(); }
-    std::optional<long> peakResidentKib() const { return mViewer->peakResidentKib(); }
+    std::optional<long> residentKib() { return mRun->residentKib(); }
+    std::optional<long> peakResidentKib() const { return mRun->peakResidentKib(); }
     // The session's own X server, for other programs that drive the window:
     // its ":N", and that with its authority file, the one its clients need.
-    const std::string& displayName() const { return mDisplay.name; }
-    const XDisplayAccess& display() const { return mDisplay; }
+    const std::string& displayName() const { return mDesktop->display().name; }
+    const XDisplayAccess& display() const { return mDesktop->display(); }
     // A path inside the viewer's working folder.
     std::string file(const std::string& relativePath) const { return mScratch.file(relativePath); }
     // Takes the X server away under the running viewer (the session's own
     // Xvfb). Our own connection goes first, so that the viewer alone sees the
     // server die; from then on only the process calls (signal, waitForExit,
     // the output) may be used.
-    void stopServer();
+    void stopServer() { mDesktop->stopServer(); }
 
-    std::string standardOutput() const;
-    std::string standardError() const;
-    std::vector<std::string> outputLines() const;
+    std::string standardOutput() const { return mRun->standardOutput(); }
+    std::string standardError() const { return mRun->standardError(); }
+    std::vector<std::string> outputLines() const { return mRun->outputLines(); }
     // Waits for a line of standard output that begins with `start`; the moment
     // it was seen, or nothing if the viewer ended or the timeout passed first.
     std::optional<Clock::time_point> waitForOutputLine(const std::string& start,
-                                                       std::chrono::milliseconds timeout);
-    int unhandledEventReports() const { return mErrors.count(); }
+                                                       std::chrono::milliseconds timeout) {
+        return mRun->waitForOutputLine(start, timeout);
+    }
+    int unhandledEventReports() const { return mRun->unhandledEventReports(); }
     // Writes the picture into the scratch folder, kept when the test fails.
     void record(const Image& picture, const std::string& name) const;
     // Keeps the scratch folder, as a failing test does: for programs that are not tests.
     void keepFiles() { mKeepFiles = true; }
 
 private:
-    void startDesktop(const Options& options);
-    void startViewer(const Options& options);
-    std::optional<Clock::time_point> waitUntilShownBySway();
-    std::vector<std::string> desktopEnvironment(const Options& options) const;
     bool waitForWheelReport();
     bool waitForKeyEchoes();
-    void movePointer(PointerAt at);
-    void pressButton(unsigned int button);
-    void releaseButton(unsigned int button);
-    Image captureOnce();
-    bool showsNewFrame(const Image& now, const Image& before) const;
-    std::chrono::milliseconds captureInterval() const;
 
     ScratchFolder mScratch{"viewer-e2e"};
-    std::unique_ptr<XvfbServer> mServer;
-    XDisplayAccess mDisplay; // the viewer's X server, ours or the test's
-    std::unique_ptr<XClient> mX;
-    std::unique_ptr<Openbox> mManager;
-    std::unique_ptr<SwayUser> mSway;
-    std::unique_ptr<ChildProcess> mViewer;
-    std::chrono::milliseconds mStartTimeout;
-    Clock::time_point mStartedAt;
-    Window mWindow = 0;
-    Clock::time_point mMappedAt;
+    std::unique_ptr<TestDesktop> mDesktop;
+    std::unique_ptr<ViewerRun> mRun;
     int mExpectedReports = 0;
     int mExpectedEchoes = 0; // on sway
-    // Read as they grow. Reading on changes nothing the session shows, so the
-    // const readers may do it too.
-    mutable ConsoleLog mOutput{mScratch.file("stdout.txt"), ViewerFacts::kKeyEchoStart};
-    mutable ConsoleLog mErrors{mScratch.file("stderr.txt"), ViewerFacts::kUnhandledEvent};
-    bool mReportsSeen = true; // false when the viewer's standard error is closed or stalled
     bool mKeepFiles = false;
 };
