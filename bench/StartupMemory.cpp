@@ -22,8 +22,15 @@
 //   rss       VmRSS once the first load is over and the program has settled in
 //             its event loop (--settle seconds later, default 0.5), the point
 //             where both wait for the user;
-//   peak      the largest resident size over the whole run, second load
-//             included (ru_maxrss of wait4).
+//   peak      VmHWM, the largest resident size so far, the first load
+//             included, in the same read of /proc/PID/status as rss.
+//
+// Both come from one read of the live process's status, counted alike, so the
+// peak is never below the settled figure. wait4's ru_maxrss would reach the
+// end of the run, but the kernel keeps it apart from VmRSS: with a small model
+// it came out below the settled VmRSS of the same run. The second load, left
+// out here, put ru_maxrss at most 0.9 MiB above this peak at every size of the
+// scaling report: the importer frees the old scene before it reads the new.
 //
 // Every run must end with status 0. Prints the median and range of each figure
 // and the ratio of the medians, viewer / bare, as the table of
@@ -43,8 +50,10 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -129,6 +138,29 @@ double mebibytes(long kibibytes) {
     return static_cast<double>(kibibytes) / 1024.0;
 }
 
+struct ResidentMemory {
+    long nowKib = -1;  // VmRSS
+    long peakKib = -1; // VmHWM
+};
+
+// "VmHWM:    84628 kB" and "VmRSS:    84628 kB", or nothing once the process
+// has ended (a zombie's status has neither line).
+std::optional<ResidentMemory> residentMemoryOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ResidentMemory memory;
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            memory.peakKib = std::stol(line.substr(6));
+        } else if (line.compare(0, 6, "VmRSS:") == 0) {
+            memory.nowKib = std::stol(line.substr(6));
+        }
+    }
+    if (memory.nowKib < 0 || memory.peakKib < 0) {
+        return std::nullopt;
+    }
+    return memory;
+}
+
 // From the close request to the exit, which must be a normal one with status 0.
 double timeShutdown(ViewerSession& session) {
     const ViewerSession::Clock::time_point requested = ViewerSession::Clock::now();
@@ -155,18 +187,14 @@ Run measureOnce(ViewerSession& session, const Options& options) {
         throw std::runtime_error("it reported no load of the model");
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(options.settleSeconds));
-    const std::optional<long> resident = session.residentKib();
-    if (!resident.has_value()) {
+    const std::optional<ResidentMemory> memory = residentMemoryOf(session.pid());
+    if (!memory.has_value()) {
         throw std::runtime_error("it ended before its resident memory was read");
     }
     const double shutdownMs = timeShutdown(session);
-    const std::optional<long> peak = session.peakResidentKib();
-    if (!peak.has_value()) {
-        throw std::runtime_error("its peak resident memory could not be read");
-    }
     return {millisecondsBetween(session.startedAt(), *mapped),
-            millisecondsBetween(session.startedAt(), *loaded), shutdownMs, mebibytes(*resident),
-            mebibytes(*peak)};
+            millisecondsBetween(session.startedAt(), *loaded), shutdownMs,
+            mebibytes(memory->nowKib), mebibytes(memory->peakKib)};
 }
 
 Run measure(const std::string& program, const Options& options) {
@@ -219,7 +247,7 @@ constexpr Figure kFigures[] = {
     {"exec → first model load reported", "loaded_ms", "ms", &Run::loadedMs},
     {"close request → exit, second load included", "shutdown_ms", "ms", &Run::shutdownMs},
     {"resident memory, settled in the event loop", "rss_mib", "MiB", &Run::residentMib},
-    {"peak resident memory over the whole run", "peak_mib", "MiB", &Run::peakMib},
+    {"peak resident memory, first load included", "peak_mib", "MiB", &Run::peakMib},
 };
 
 std::vector<double> valuesOf(const std::vector<Run>& runs, const Figure& figure) {

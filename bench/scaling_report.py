@@ -9,7 +9,8 @@ measures on it, the viewer side by side with its yardstick:
   start-up and memory  build/startup_memory --model: the viewer and bare_viewer
                        one after the other, A B A B, --runs each: exec to the
                        first load reported, close request to exit (the second
-                       load included), settled and peak resident memory;
+                       load included), settled resident memory and the peak
+                       up to that reading;
   point frame          build/viewer_bench's BM_Frame/points and
                        BM_RawFrame/points, their repetitions shuffled together:
                        the median real time of a frame and the ratio of the
@@ -52,7 +53,7 @@ STARTUP_FIGURES = (
     ("loaded_ms", "exec → first load reported", "ms"),
     ("shutdown_ms", "close request → exit, second load included", "ms"),
     ("rss_mib", "resident memory, settled in the event loop", "MiB"),
-    ("peak_mib", "peak resident memory over the whole run", "MiB"),
+    ("peak_mib", "peak resident memory, first load included", "MiB"),
 )
 
 
