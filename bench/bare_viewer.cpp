@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -37,7 +38,10 @@ Assimp::Importer gImporter;
 // Prints the same outcome line as the viewer, which is how the start-up script
 // knows that the first load is over.
 void readModel() {
-    if (gImporter.ReadFile(kModelPath, kPostProcessSteps) != nullptr) {
+    const aiScene* scene = gImporter.ReadFile(kModelPath, kPostProcessSteps);
+    // As the viewer's loader does: the importer's freed scratch handed back.
+    malloc_trim(0);
+    if (scene != nullptr) {
         std::printf("Scene uploaded successfully\n");
     } else {
         std::printf("erreur : %s\n", gImporter.GetErrorString());

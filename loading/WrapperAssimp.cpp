@@ -5,6 +5,7 @@
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 // Faces triangulated and meshes split by primitive type. A face whose corners
@@ -38,6 +39,11 @@ void WrapperAssimp::rechargeScene(const std::string& path) {
     mFiles->clearFailure();
     // ReadFile first frees the previous scene, so mScene must follow it at once.
     mScene = importer.ReadFile(path.c_str(), kPostProcessSteps);
+    // The importer's scratch (the whole file read into one buffer, its own
+    // structures) is freed by now, but glibc keeps the freed pages: at a million
+    // triangles 88 MiB would stay resident for the program's life. Handing them
+    // back costs about 10 ms a load there, 0.2 ms with the committed model.
+    malloc_trim(0);
     if (mScene != nullptr) {
         std::printf("Scene uploaded successfully\n");
     } else if (!mFiles->getFailure().empty()) {
