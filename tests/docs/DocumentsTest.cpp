@@ -3,8 +3,9 @@
 // anchor, a heading of that file), every repository path written in backticks
 // exists, every line the program can print is in the README's table of what
 // it prints, READING.md names every class and lists exactly the functions the
-// program never calls, and fuzz/README.md names every unit the fuzz build
-// rebuilds.
+// program never calls, fuzz/README.md names every unit the fuzz build
+// rebuilds, the fuzz run's bounds are the ones fuzz/run.sh and the test
+// script use, and TESTING.md names every CTest label of this build.
 #include "BuildPaths.h"
 #include "FileBytes.h"
 #include "ScratchFolder.h"
@@ -17,13 +18,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -319,6 +323,114 @@ TEST(Documents, FuzzReadmeNamesEveryUnitTheFuzzBuildRebuilds) {
             << "fuzz/README.md does not name `" << path << "`, which the fuzz build rebuilds";
     }
     EXPECT_GE(named, 3) << "too few units found: the check itself is broken";
+}
+
+// A whole number as the documents write it in prose: 2,000.
+std::string withThousands(const std::string& digits) {
+    std::string text = digits;
+    for (auto at = static_cast<std::ptrdiff_t>(text.size()) - 3; at > 0; at -= 3) {
+        text.insert(static_cast<std::size_t>(at), ",");
+    }
+    return text;
+}
+
+// The first capture of `pattern` in `file` of the tree, or "" without a match.
+std::string firstCapture(const std::string& file, const std::string& pattern) {
+    const std::string text = readFileBytes(kSource / file);
+    std::smatch found;
+    return std::regex_search(text, found, std::regex(pattern)) ? found[1].str() : "";
+}
+
+// A phrase a page must hold, written with the fuzz run's bounds as placeholders:
+// {test} the test script's seconds, {seconds} and {runs} fuzz/run.sh's defaults,
+// {runs,} the latter with a thousands separator.
+struct FuzzBoundPhrase {
+    const char* name;
+    const char* page;
+    const char* phrase;
+};
+
+void PrintTo(const FuzzBoundPhrase& bound, std::ostream* out) {
+    *out << bound.page << ": " << bound.phrase;
+}
+
+class FuzzBounds : public ::testing::TestWithParam<FuzzBoundPhrase> {};
+
+TEST_P(FuzzBounds, ArePrintedAsTheScriptsSetThem) {
+    // fuzz "${1:-60}" "${2:-2000}", the last line of fuzz/run.sh.
+    const std::string seconds = firstCapture("fuzz/run.sh", R"(\nfuzz "\$\{1:-(\d+)\}")");
+    const std::string runs =
+        firstCapture("fuzz/run.sh", R"(\nfuzz "\$\{1:-\d+\}" "\$\{2:-(\d+)\}")");
+    const std::string test = firstCapture("scripts/test.sh", R"(\nfuzz/run\.sh (\d+)\n)");
+    ASSERT_FALSE(seconds.empty() || runs.empty() || test.empty())
+        << "the bounds are no longer where this test reads them in fuzz/run.sh and "
+        << "scripts/test.sh";
+    std::string phrase = GetParam().phrase;
+    const std::pair<std::string, std::string> values[] = {{"{test}", test},
+                                                          {"{seconds}", seconds},
+                                                          {"{runs,}", withThousands(runs)},
+                                                          {"{runs}", runs}};
+    for (const auto& [placeholder, value] : values) {
+        for (std::size_t at = phrase.find(placeholder); at != std::string::npos;
+             at = phrase.find(placeholder)) {
+            phrase.replace(at, placeholder.size(), value);
+        }
+    }
+    // A phrase may run over a line break: the page's lines are joined by spaces.
+    std::string page = readFileBytes(kSource / GetParam().page);
+    std::replace(page.begin(), page.end(), '\n', ' ');
+    page = std::regex_replace(page, std::regex(" {2,}"), " ");
+    EXPECT_NE(page.find(phrase), std::string::npos)
+        << GetParam().page << " does not say \"" << phrase << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FuzzBounds,
+    ::testing::Values(FuzzBoundPhrase{"TestingBounds", "docs/TESTING.md",
+                                      "for at most {test} s or {runs,} inputs"},
+                      FuzzBoundPhrase{"TestingCommand", "docs/TESTING.md", "(`fuzz/run.sh {test}`"},
+                      FuzzBoundPhrase{"ReadmeDefaults", "fuzz/README.md",
+                                      "fuzz/run.sh # {seconds} s at most, {runs} inputs at most"},
+                      FuzzBoundPhrase{"ReadmeTestCommand", "fuzz/README.md",
+                                      "fuzz/run.sh {test} # what the test script runs"},
+                      FuzzBoundPhrase{"ReadmeTestBounds", "fuzz/README.md",
+                                      "at {test} s or at {runs,} inputs"}),
+    [](const ::testing::TestParamInfo<FuzzBoundPhrase>& info) { return info.param.name; });
+
+// The labels `ctest --print-labels` lists for this build.
+std::set<std::string> labelsOfThisBuild() {
+    const ScratchFolder logs("labels");
+    const ToolRun run =
+        runTool({BuildPaths::ctest(), "--test-dir", BuildPaths::buildDir(), "--print-labels"},
+                logs.path(), logs.path());
+    EXPECT_TRUE(succeeded(run));
+    std::set<std::string> labels;
+    const std::string heading = "All Labels:";
+    const std::size_t list = run.output.find(heading);
+    if (list == std::string::npos) {
+        return labels;
+    }
+    std::istringstream words(run.output.substr(list + heading.size()));
+    for (std::string label; words >> label;) {
+        labels.insert(label);
+    }
+    return labels;
+}
+
+// Only the labels of the test programs built so far: a GoogleTest program's
+// cases, and their labels, are known to CTest once it is built. So the check
+// goes one way, from this build's labels to the page.
+TEST(Documents, TestingNamesEveryLabelOfThisBuild) {
+    const std::string labelsSection =
+        section(readFileBytes(kSource / "docs/TESTING.md"), "## One build, one label, one test");
+    ASSERT_FALSE(labelsSection.empty()) << "no \"One build, one label, one test\" in TESTING.md";
+    const std::set<std::string> labels = labelsOfThisBuild();
+    for (const std::string& label : labels) {
+        EXPECT_NE(labelsSection.find("`" + label + "`"), std::string::npos)
+            << "TESTING.md does not name the label `" << label << "`";
+    }
+    // This test's own, unit and docs, at least.
+    EXPECT_GE(labels.size(), 2u) << "too few labels found: the check itself is broken";
 }
 
 } // namespace
