@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -207,11 +206,9 @@ bool ChildProcess::reapIfEnded() {
         return true;
     }
     int status = 0;
-    rusage usage{};
-    const pid_t result = ::wait4(mPid, &status, WNOHANG, &usage);
+    const pid_t result = ::waitpid(mPid, &status, WNOHANG);
     if (result == mPid) {
         mStatus = status;
-        mPeakResidentKib = usage.ru_maxrss; // in KiB on Linux
         return true;
     }
     return result < 0 && errno == ECHILD;

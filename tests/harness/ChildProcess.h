@@ -59,8 +59,6 @@ public:
     pid_t release();
     // Its resident memory now (VmRSS), or nothing once it has ended.
     std::optional<long> residentKib();
-    // The most resident memory it ever held (ru_maxrss of wait4), known once it has ended.
-    std::optional<long> peakResidentKib() const { return mPeakResidentKib; }
 
     // With stdoutToPipe: the next line the program wrote, without its newline;
     // nothing if none came in time or the pipe is closed.
@@ -96,5 +94,4 @@ private:
     // that the program's writes wait rather than fail.
     std::vector<int> mStalledPipes;
     std::optional<int> mStatus;
-    std::optional<long> mPeakResidentKib;
 };

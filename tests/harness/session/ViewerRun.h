@@ -95,9 +95,8 @@ public:
     ::testing::AssertionResult endedWithStatusZero();
     pid_t pid() const { return mProcess->pid(); }
     bool hasExited() { return mProcess->hasExited(); }
-    // Resident memory now, and the most it held over its life once it has ended.
+    // Resident memory now.
     std::optional<long> residentKib() { return mProcess->residentKib(); }
-    std::optional<long> peakResidentKib() const { return mProcess->peakResidentKib(); }
 
     // With outputToPipe: the next line of standard output, or nothing if it
     // did not come within `timeout`.

@@ -164,9 +164,8 @@ public:
         return mRun->readOutputLine(timeout);
     }
     void closeOutputPipe() { mRun->closeOutputPipe(); }
-    // Resident memory now, and the most it held over its life once it has ended.
+    // Resident memory now.
     std::optional<long> residentKib() { return mRun->residentKib(); }
-    std::optional<long> peakResidentKib() const { return mRun->peakResidentKib(); }
     // The session's own X server, for other programs that drive the window:
     // its ":N", and that with its authority file, the one its clients need.
     const std::string& displayName() const { return mDesktop->display().name; }
