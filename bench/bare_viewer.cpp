@@ -40,7 +40,7 @@ Assimp::Importer gImporter;
 void readModel() {
     const aiScene* scene = gImporter.ReadFile(kModelPath, kPostProcessSteps);
     // As the viewer's loader does: the importer's freed scratch handed back.
-    malloc_trim(0);
+    static_cast<void>(malloc_trim(0));
     if (scene != nullptr) {
         std::printf("Scene uploaded successfully\n");
     } else {

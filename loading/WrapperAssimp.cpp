@@ -43,7 +43,8 @@ void WrapperAssimp::rechargeScene(const std::string& path) {
     // structures) is freed by now, but glibc keeps the freed pages: at a million
     // triangles 88 MiB would stay resident for the program's life. Handing them
     // back costs about 10 ms a load there, 0.2 ms with the committed model.
-    malloc_trim(0);
+    // Whether any page went back changes nothing that follows.
+    static_cast<void>(malloc_trim(0));
     if (mScene != nullptr) {
         std::printf("Scene uploaded successfully\n");
     } else if (!mFiles->getFailure().empty()) {
